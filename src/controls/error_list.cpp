@@ -1,0 +1,50 @@
+#include "controls/error_list.h"
+
+namespace talven {
+namespace {
+
+void record_general(ErrorList& errors, int code) {
+  if (errors.general_count < static_cast<int16_t>(errors.general_errors.size())) {
+    errors.general_errors[errors.general_count++] = static_cast<int16_t>(code);
+  }
+}
+
+}  // namespace
+
+void reset_errors(ErrorList& errors, int rum_count) {
+  errors.rum_errors.fill(0);
+  errors.rum_errors[0] = static_cast<int16_t>(rum_count);
+  errors.next_rum_slot = static_cast<int16_t>(rum_count + 1);
+  errors.grouping_count = 0;
+  errors.general_count = 0;
+  errors.grouping_errors.fill(0);
+  errors.general_errors.fill(0);
+}
+
+void record_error(ErrorList& errors, ErrorKind kind, int code, int rum) {
+  switch (kind) {
+    case ErrorKind::general:
+      record_general(errors, code);
+      return;
+    case ErrorKind::grouping:
+      if (errors.grouping_count < static_cast<int16_t>(errors.grouping_errors.size())) {
+        errors.grouping_errors[errors.grouping_count++] = static_cast<int16_t>(code);
+      } else {
+        record_general(errors, code);
+      }
+      return;
+    case ErrorKind::rum:
+      if (errors.next_rum_slot >= 0 &&
+          errors.next_rum_slot < static_cast<int16_t>(errors.rum_errors.size())) {
+        errors.rum_errors[errors.next_rum_slot++] = static_cast<int16_t>(code);
+      } else {
+        record_general(errors, code);
+      }
+      if (rum >= 0 && rum + 1 < static_cast<int>(errors.rum_errors.size())) {
+        ++errors.rum_errors[rum + 1];
+      }
+      return;
+  }
+}
+
+}  // namespace talven

@@ -1,0 +1,63 @@
+#include "platform/clock.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace talven {
+namespace {
+
+bool parse_digits(const char* text, int count, int& value) {
+  value = 0;
+  for (int i = 0; i < count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
+// Day of the week of a Gregorian date, 0 = Sunday (Sakamoto's method).
+int weekday_of(int year, int month, int day) {
+  static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  if (month < 3) year -= 1;
+  return (year + year / 4 - year / 100 + year / 400 + offsets[month - 1] + day) % 7;
+}
+
+bool time_from_environment(LocalTime& out) {
+  const char* text = std::getenv("TALVEN_NOW");
+  if (text == nullptr || std::strlen(text) != 16) return false;
+  LocalTime t;
+  if (!parse_digits(text, 4, t.year) || text[4] != '-' || !parse_digits(text + 5, 2, t.month) ||
+      text[7] != '-' || !parse_digits(text + 8, 2, t.day) || text[10] != ' ' ||
+      !parse_digits(text + 11, 2, t.hour) || text[13] != ':' ||
+      !parse_digits(text + 14, 2, t.minute)) {
+    return false;
+  }
+  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59) {
+    return false;
+  }
+  t.second = 0;
+  t.weekday = weekday_of(t.year, t.month, t.day);
+  out = t;
+  return true;
+}
+
+}  // namespace
+
+LocalTime current_local_time() {
+  LocalTime result;
+  if (time_from_environment(result)) return result;
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  if (localtime_r(&now, &parts) == nullptr) return result;
+  result.year = parts.tm_year + 1900;
+  result.month = parts.tm_mon + 1;
+  result.day = parts.tm_mday;
+  result.hour = parts.tm_hour;
+  result.minute = parts.tm_min;
+  result.second = parts.tm_sec;
+  result.weekday = parts.tm_wday;
+  return result;
+}
+
+}  // namespace talven

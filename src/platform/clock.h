@@ -1,0 +1,19 @@
+#pragma once
+// Local date and time. TALVEN_NOW ("YYYY-MM-DD HH:MM"), when set and well formed, replaces the
+// clock everywhere, so that runs can be reproduced byte for byte in tests.
+
+namespace talven {
+
+struct LocalTime {
+  int year = 1970;
+  int month = 1;    // 1 to 12
+  int day = 1;      // 1 to 31
+  int hour = 0;     // 0 to 23
+  int minute = 0;
+  int second = 0;
+  int weekday = 4;  // 0 = Sunday
+};
+
+LocalTime current_local_time();
+
+}  // namespace talven

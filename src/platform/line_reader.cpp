@@ -1,0 +1,113 @@
+#include "platform/line_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace talven {
+namespace {
+constexpr std::size_t buffer_size = 1 << 16;
+constexpr char ctrl_z = 0x1A;
+}  // namespace
+
+LineReader::~LineReader() { close(); }
+
+bool LineReader::open(const std::string& path) {
+  close();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  char probe;
+  if (::read(fd, &probe, 0) < 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  buffer_.resize(buffer_size);
+  begin_ = end_ = 0;
+  ended_ = false;
+  return true;
+}
+
+void LineReader::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  begin_ = end_ = 0;
+  ended_ = true;
+}
+
+bool LineReader::fill() {
+  if (ended_ || fd_ < 0) return false;
+  // Keep the unread bytes (at most one pending CR) at the front.
+  std::size_t pending = end_ - begin_;
+  if (pending > 0 && begin_ > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, pending);
+  begin_ = 0;
+  end_ = pending;
+  for (;;) {
+    ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ended_ = true;
+      return false;
+    }
+    // Ctrl-Z ends the input: drop it and everything after it.
+    if (void* z = std::memchr(buffer_.data() + end_, ctrl_z, static_cast<std::size_t>(got))) {
+      end_ = static_cast<std::size_t>(static_cast<char*>(z) - buffer_.data());
+      ended_ = true;
+      return true;
+    }
+    end_ += static_cast<std::size_t>(got);
+    return true;
+  }
+}
+
+bool LineReader::read_line(std::size_t limit, std::string& out) {
+  out.clear();
+  if (fd_ < 0 || limit == 0) return false;
+  while (out.size() < limit) {
+    if (begin_ == end_ && !fill()) break;
+    if (begin_ == end_) break;  // Ctrl-Z at the very start of a refill
+    char c = buffer_[begin_];
+    if (c == '\r') {
+      // A CR followed by LF is one line end; look ahead, refilling if the CR ends the buffer.
+      if (begin_ + 1 == end_) {
+        if (!fill() || begin_ + 1 == end_) {
+          // Nothing follows the CR: it is an ordinary character.
+          out.push_back(c);
+          ++begin_;
+          continue;
+        }
+      }
+      if (buffer_[begin_ + 1] == '\n') {
+        begin_ += 2;
+        out.push_back('\n');
+        return true;
+      }
+      out.push_back(c);
+      ++begin_;
+      continue;
+    }
+    // Copy a run of ordinary characters up to the limit, the next LF or CR.
+    std::size_t room = limit - out.size();
+    std::size_t stop = begin_;
+    std::size_t last = end_ - begin_ < room ? end_ : begin_ + room;
+    while (stop < last && buffer_[stop] != '\n' && buffer_[stop] != '\r') ++stop;
+    out.append(buffer_.data() + begin_, stop - begin_);
+    begin_ = stop;
+    if (stop < last && buffer_[stop] == '\n') {
+      out.push_back('\n');
+      ++begin_;
+      return true;
+    }
+  }
+  return !out.empty();
+}
+
+}  // namespace talven

@@ -1,0 +1,38 @@
+#pragma once
+// The input file read as text: a CR directly followed by LF reads as the single line end LF
+// (it counts as one character for the reading limits), a lone CR is an ordinary character, and a
+// byte 0x1A (Ctrl-Z) ends the input. Nothing else is changed.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace talven {
+
+class LineReader {
+ public:
+  LineReader() = default;
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+  ~LineReader();
+
+  // Opens `path` for reading; false when it cannot be opened or is not a readable file.
+  bool open(const std::string& path);
+  bool is_open() const { return fd_ >= 0; }
+  void close();
+
+  // Reads the next line into `out`: characters up to and including the line end, but at most
+  // `limit` characters (limit >= 1); the rest of a longer line is left for the next call.
+  // Gives false, with `out` empty, when the input has ended.
+  bool read_line(std::size_t limit, std::string& out);
+
+ private:
+  bool fill();  // refills the buffer; false at end of file, read error or after Ctrl-Z
+
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace talven

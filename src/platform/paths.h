@@ -1,0 +1,20 @@
+#pragma once
+// Where the run files go and how directory paths are joined with file names.
+#include <string>
+#include <string_view>
+
+namespace talven {
+
+// The path separator that the platform appends to a directory.
+inline constexpr char path_separator = '/';
+
+// The run directory, ending with a separator: TALVEN_RUN_DIR when set and not empty; else the
+// directory of the running executable; else the directory part of `argv0`; else the current
+// directory ("./").
+std::string run_directory(const char* argv0);
+
+// A directory argument made ready for appending file names: empty stays empty (bare file names,
+// the current directory); otherwise one separator is appended unless it already ends with one.
+std::string directory_prefix(std::string_view directory);
+
+}  // namespace talven

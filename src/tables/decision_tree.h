@@ -1,0 +1,26 @@
+#pragma once
+// arbredec.tab: one block of nodes of record length R; node n lies at block start + n x R.
+#include <cstdint>
+
+#include "tables/table_file.h"
+
+namespace talven {
+
+struct TreeNode {
+  int16_t test = 0;        // node test number; 12 marks a leaf
+  int16_t p1 = 0;          // first parameter; a leaf's return code
+  int16_t p2 = 0;          // second parameter; a leaf's CMD number
+  int16_t p3 = 0;          // highest branch number allowed
+  uint16_t child_base = 0;  // node of branch 0; a leaf's GHM number
+};
+
+// Number of nodes of the tree (block size / R; 0 when R is 0).
+long tree_node_count(const TableFile& tree);
+
+// True when node `n` lies wholly inside the tree block: n >= 0 and (n + 1) x R <= block size.
+bool is_admissible_node(const TableFile& tree, long n);
+
+// Reads node `n` (its first 6 bytes; missing bytes read as 0).
+TreeNode read_tree_node(const TableFile& tree, long n);
+
+}  // namespace talven

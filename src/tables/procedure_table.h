@@ -1,0 +1,25 @@
+#pragma once
+// actecara.tab: block 1 the code index (one record per index number, first two bytes the
+// attribute record number), block 2 the attribute records of length R2.
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "tables/table_file.h"
+
+namespace talven {
+
+struct ProcedureInfo {
+  std::array<uint8_t, 256> attributes{};
+  uint8_t width = 0;  // R2; 0 when the code has no record
+
+  uint8_t attribute(unsigned i) const { return i < width ? attributes[i] : 0; }
+  bool is_classifying() const { return (attribute(0) & 0x80) != 0; }
+};
+
+// Fills `info` for a 4-character code; 1 when the code has an index record, else 0 (`info` is
+// then left as it was).
+int lookup_procedure(const TableFile& procedures, std::span<const char, 4> code,
+                     ProcedureInfo& info);
+
+}  // namespace talven

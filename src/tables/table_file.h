@@ -1,0 +1,69 @@
+#pragma once
+// The container shared by the grouping tables: a 32-byte header, 32-byte block descriptors, a
+// data area of fixed-length-record blocks, row and column sums guarding the data area, and a
+// trailing 4-byte checksum guarding the whole file. Numbers are unsigned big-endian.
+//
+// Tables are read on demand from the open (read-only mapped) file; every byte beyond the end of
+// the file reads as 0, so no descriptor or record number can make a read leave the file.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/read_only_file.h"
+
+namespace talven {
+
+struct BlockDescriptor {
+  uint32_t start = 0;         // offset of the block in the file
+  uint32_t size = 0;          // block size in bytes
+  uint8_t record_length = 0;  // record length of the block
+};
+
+struct TableFile {
+  ReadOnlyFile file;
+  bool is_open = false;
+  int block_count = 0;
+  std::array<BlockDescriptor, 4> blocks{};
+  std::array<char, 2> version{' ', ' '};  // classification version, header bytes 8 and 9
+};
+
+inline constexpr std::size_t table_header_size = 32;
+inline constexpr std::size_t block_descriptor_size = 32;
+
+// The 4 checksum bytes of the covered part of a table file (every byte but the last 4).
+std::array<uint8_t, 4> table_checksum(std::span<const uint8_t> covered);
+
+enum class ChecksumStatus { passed, not_found, mismatch };
+
+// Opens `path`, verifies its trailing checksum, closes it. A file shorter than 4 bytes fails.
+ChecksumStatus verify_table_checksum(const std::string& path);
+
+// Opens `tables_prefix` + `file_name` (the prefix already ends with a separator, or is empty),
+// reads its header and `block_count` descriptors and verifies its sum area.
+// Gives 0 (open and verified), 8 (sum area does not match) or 9 (cannot be opened).
+// On 0 the table stays open; otherwise it is left closed.
+int open_table(TableFile& table, std::string_view tables_prefix, std::string_view file_name,
+               int block_count);
+
+void close_table(TableFile& table);
+
+// Reads out.size() bytes of `block` (0-based) at `offset_in_block`; positions are computed in
+// 32 bits from the block start, and bytes beyond the end of the file read as 0.
+void read_table_bytes(const TableFile& table, int block, uint32_t offset_in_block,
+                      std::span<uint8_t> out);
+
+// Reads record `record_number` of `block`, records being `record_length` bytes apart; reads
+// out.size() bytes.
+void read_table_record(const TableFile& table, int block, uint32_t record_number,
+                       uint32_t record_length, std::span<uint8_t> out);
+
+// Big-endian helpers.
+constexpr uint16_t read_be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+constexpr uint32_t read_be32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
+}
+
+}  // namespace talven

@@ -1,0 +1,62 @@
+#include "platform/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_files.h"
+
+namespace talven {
+namespace {
+
+std::vector<std::string> read_all(std::string_view bytes, std::size_t limit) {
+  test::TempDir dir;
+  test::write_file(dir.file("in"), bytes);
+  LineReader reader;
+  EXPECT_TRUE(reader.open(dir.file("in")));
+  std::vector<std::string> lines;
+  std::string line;
+  while (reader.read_line(limit, line)) lines.push_back(line);
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(LineReader, CrLfIsOneLineEndAndALoneCrIsACharacter) {
+  EXPECT_EQ(read_all("ab\r\ncd\n", 100), (Lines{"ab\n", "cd\n"}));
+  EXPECT_EQ(read_all("a\rb\r\r\n", 100), (Lines{"a\rb\r\n"}));
+  EXPECT_EQ(read_all("tail\r", 100), (Lines{"tail\r"}));
+  EXPECT_EQ(read_all("last", 100), (Lines{"last"}));
+}
+
+TEST(LineReader, LimitCountsCrLfAsOneCharacter) {
+  EXPECT_EQ(read_all("abc\r\n", 4), (Lines{"abc\n"}));
+  EXPECT_EQ(read_all("abcd\r\n", 4), (Lines{"abcd", "\n"}));
+  EXPECT_EQ(read_all("abcdefghij\n", 4), (Lines{"abcd", "efgh", "ij\n"}));
+}
+
+TEST(LineReader, CtrlZEndsTheInput) {
+  EXPECT_EQ(read_all("ab\n\x1A" "cd\n", 100), (Lines{"ab\n"}));
+  EXPECT_EQ(read_all("ab\x1A\n", 100), (Lines{"ab"}));
+  EXPECT_EQ(read_all("ab\r\x1A\n", 100), (Lines{"ab\r"}));
+  EXPECT_TRUE(read_all("\x1A", 100).empty());
+  EXPECT_TRUE(read_all("", 100).empty());
+}
+
+TEST(LineReader, CrLfAcrossTheReadBufferBoundary) {
+  // The reader's buffer holds 65536 bytes: put the CR as its last byte.
+  std::string first(65535, 'x');
+  std::string bytes = first + "\r\nnext\n";
+  auto lines = read_all(bytes, 70000);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], first + "\n");
+  EXPECT_EQ(lines[1], "next\n");
+}
+
+TEST(LineReader, DirectoriesAndMissingFilesDoNotOpen) {
+  test::TempDir dir;
+  LineReader reader;
+  EXPECT_FALSE(reader.open(dir.path()));
+  EXPECT_FALSE(reader.open(dir.file("missing")));
+}
+
+}  // namespace
+}  // namespace talven

@@ -1,0 +1,37 @@
+#pragma once
+// Files for tests: a fresh directory per test, and whole-file reads and writes of exact bytes.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talven::test {
+
+// A new empty directory, removed with its content when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string file(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+void write_file(const std::string& path, std::string_view bytes);
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+// The exact bytes of a file; empty when it does not exist.
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+// Runs a program with arguments and extra environment entries ("NAME=value"), waits for it and
+// gives its exit status (or -1 when it could not be started, 128 + n when killed by signal n).
+int run_program(const std::string& program, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment = {});
+
+}  // namespace talven::test
