@@ -1,0 +1,14 @@
+#pragma once
+// The field controls of every RUM of a stay; each fault is recorded as a `rum` error.
+#include "platform/clock.h"
+#include "stay/stay_workspace.h"
+
+namespace talven {
+
+// Sets the ages to 0, sets `today` from `now`, then checks every RUM in order.
+void run_controls(StayWorkspace& workspace, const LocalTime& now);
+
+// The control sequence of RUM `r`.
+void check_rum(StayWorkspace& workspace, int r);
+
+}  // namespace talven
