@@ -49,6 +49,18 @@ int open_table(TableFile& table, std::string_view tables_prefix, std::string_vie
 
 void close_table(TableFile& table);
 
+// The sum area check of an open file read with `block_count` descriptors, with the place of the
+// first difference. open_table passes exactly when the status is `holds`.
+struct SumCheck {
+  enum class Status { holds, no_block, outside_file, total_differs, row_differs, column_differs };
+  Status status = Status::no_block;
+  uint32_t data_start = 0;  // the first block's start offset
+  uint32_t data_size = 0;   // S, the sum of the block sizes (32 bits)
+  uint64_t side = 0;        // n, the number of row sums and of column sums
+  uint64_t index = 0;       // the row or column whose stored sum differs
+};
+SumCheck check_table_sums(const ReadOnlyFile& file, int block_count);
+
 // Reads out.size() bytes of `block` (0-based) at `offset_in_block`; positions are computed in
 // 32 bits from the block start, and bytes beyond the end of the file read as 0.
 void read_table_bytes(const TableFile& table, int block, uint32_t offset_in_block,

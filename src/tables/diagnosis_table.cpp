@@ -1,0 +1,96 @@
+#include "tables/diagnosis_table.h"
+
+#include <algorithm>
+
+#include "base/decimal.h"
+
+namespace talven {
+
+namespace {
+
+constexpr int index_block = 0;
+constexpr int attribute_block = 1;
+constexpr int matrix_block = 3;
+constexpr uint32_t entries_offset = 5200;  // after the 2600 cumulative counts
+constexpr uint32_t entry_size = 9;
+constexpr long last_category = 2599;
+
+uint16_t read_u16(const TableFile& table, int block, uint32_t offset) {
+  std::array<uint8_t, 2> bytes{};
+  read_table_bytes(table, block, offset, bytes);
+  return read_be16(bytes.data());
+}
+
+// Value of a character of the subcode (characters 4 to 6 of the code); -1 when not accepted.
+int subcode_value(char c, bool plus_allowed) {
+  if (c == ' ') return 0;
+  if (c >= '0' && c <= '9') return c - '0' + 1;
+  if (c == '+' && plus_allowed) return 11;
+  return -1;
+}
+
+// The 7-byte lookup result of a code (all zero when the index does not hold it).
+std::array<uint8_t, 7> find_entry(const TableFile& table, std::span<const char, 6> code) {
+  std::array<uint8_t, 7> result{};
+  if (code[0] == ' ') return result;
+
+  int letter = static_cast<unsigned char>(code[0]);
+  if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
+  const long category = (letter - 'A') * 100L + read_decimal(std::string_view(code.data() + 1, 2));
+  if (category < 0 || category > last_category) return result;
+
+  const uint32_t k = static_cast<uint32_t>(category);
+  const uint16_t start = k == 0 ? 0 : read_u16(table, index_block, 2 * (k - 1));
+  const uint16_t end = read_u16(table, index_block, 2 * k);
+  if (start >= end) return result;  // an empty category (or counts out of order)
+
+  const int v4 = subcode_value(code[3], true);
+  const int v5 = subcode_value(code[4], true);
+  const int v6 = subcode_value(code[5], false);
+  if (v4 < 0 || v5 < 0 || v6 < 0) return result;
+  const uint16_t key = static_cast<uint16_t>(v4 * 132 + v5 * 11 + v6);
+
+  std::array<uint8_t, entry_size> entry{};
+  for (uint32_t e = start; e < end; ++e) {
+    read_table_bytes(table, index_block, entries_offset + e * entry_size, entry);
+    if (read_be16(entry.data()) == key) {
+      std::copy(entry.begin() + 2, entry.end(), result.begin());
+      break;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+bool DiagnosisInfo::is_known() const {
+  return std::any_of(attributes.begin(), attributes.begin() + width,
+                     [](uint8_t b) { return b != 0; });
+}
+
+void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code, char sex,
+                      DiagnosisInfo& info) {
+  const std::array<uint8_t, 7> result = find_entry(diagnoses, code);
+  const uint32_t half = diagnoses.block_count > attribute_block
+                            ? diagnoses.blocks[attribute_block].record_length / 2u
+                            : 0u;
+  info.attributes.fill(0);
+  info.width = static_cast<uint8_t>(half);
+  const uint32_t record = read_be16(result.data());
+  const uint32_t offset = record * 2 * half + (sex == '2' ? half : 0);
+  read_table_bytes(diagnoses, attribute_block, offset, std::span<uint8_t>(info.attributes.data(), half));
+  info.exclusion_column = read_be16(result.data() + 3);
+  info.exclusion_row = read_be16(result.data() + 5);
+}
+
+bool exclusion_bit(const TableFile& diagnoses, uint16_t row, uint16_t column) {
+  if (diagnoses.block_count <= matrix_block) return false;
+  const uint32_t row_length = diagnoses.blocks[matrix_block].record_length;
+  const uint32_t byte_index = column / 8u;
+  if (byte_index >= row_length) return false;  // beyond the row: reads as 0
+  std::array<uint8_t, 1> byte{};
+  read_table_bytes(diagnoses, matrix_block, row * row_length + byte_index, byte);
+  return (byte[0] & (0x80u >> (column % 8u))) != 0;
+}
+
+}  // namespace talven

@@ -1,0 +1,87 @@
+#include "tables/geographic_table.h"
+
+#include <string>
+
+#include "base/decimal.h"
+
+namespace talven {
+
+namespace {
+
+constexpr uint64_t index_offset = 64;
+constexpr uint64_t entries_offset = 2104;
+constexpr long highest_prefix = 1019;
+constexpr uint32_t packed_limit = 10 * 23958;  // a first digit of 10 or more is not a code
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The prefix index of a postcode of five digits or "2A"/"2B" and three digits; 0 for any other.
+long prefix_index(const std::array<char, 5>& code) {
+  for (std::size_t i = 2; i < 5; ++i)
+    if (!is_digit(code[i])) return 0;
+  if (code[0] == '2' && (code[1] == 'A' || code[1] == 'B'))
+    return (code[1] == 'A' ? 300 : 310) + (code[2] - '0');
+  if (!is_digit(code[0]) || !is_digit(code[1])) return 0;
+  long m = read_decimal(std::string_view(code.data(), 3));
+  if (code[0] >= '3') m += 20;  // the first two characters are "30" or above
+  return m;
+}
+
+uint16_t read_u16(const ReadOnlyFile& file, uint64_t offset) {
+  std::array<uint8_t, 2> bytes{};
+  file.read_at(offset, bytes);
+  return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+std::array<char, 5> unpack(uint32_t v) {
+  static constexpr std::string_view alphabets[5] = {"0123456789", "0123456789ABCDEFGHJ",
+                                                    "0123456789C", "0123456789A",
+                                                    "0123456789A"};
+  static constexpr uint32_t places[5] = {23958, 1331, 121, 11, 1};
+  std::array<char, 5> out{};
+  for (std::size_t p = 0; p < 5; ++p) {
+    out[p] = alphabets[p][v / places[p]];
+    v %= places[p];
+  }
+  return out;
+}
+
+}  // namespace
+
+bool open_geographic_table(GeographicTable& table, std::string_view tables_prefix) {
+  std::string path(tables_prefix);
+  path.append("codegeog.tab");
+  return table.file.open(path);
+}
+
+std::array<char, 5> fallback_geographic_code(std::string_view postcode) {
+  return {char_or_blank(postcode, 0), char_or_blank(postcode, 1), '9', '9', '9'};
+}
+
+std::array<char, 5> geographic_code(const GeographicTable& table, std::string_view postcode) {
+  std::array<char, 5> code{};
+  copy_field(postcode, 0, code);
+  const std::string_view text(code.data(), code.size());
+  if (text == "99999" || text == "99000") return code;
+
+  const long m = prefix_index(code);
+  if (m < 1 || m > highest_prefix) return fallback_geographic_code(text);
+  const uint64_t at = index_offset + 2 * static_cast<uint64_t>(m - 1);
+  const uint16_t start = read_u16(table.file, at);
+  const uint16_t end = read_u16(table.file, at + 2);
+  if (end <= start) return fallback_geographic_code(text);
+
+  const uint8_t key = static_cast<uint8_t>((code[3] - '0') * 10 + (code[4] - '0'));
+  for (uint32_t e = start; e < end; ++e) {
+    std::array<uint8_t, 4> entry{};
+    table.file.read_at(entries_offset + 4 * static_cast<uint64_t>(e), entry);
+    if (entry[0] != key) continue;
+    const uint32_t v = static_cast<uint32_t>(entry[1]) << 16 | static_cast<uint32_t>(entry[2]) << 8 |
+                       entry[3];
+    if (v >= packed_limit) return fallback_geographic_code(text);
+    return unpack(v);
+  }
+  return fallback_geographic_code(text);
+}
+
+}  // namespace talven

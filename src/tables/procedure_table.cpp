@@ -1,0 +1,39 @@
+#include "tables/procedure_table.h"
+
+#include <algorithm>
+
+#include "base/decimal.h"
+
+namespace talven {
+
+int lookup_procedure(const TableFile& procedures, std::span<const char, 4> code,
+                     ProcedureInfo& info) {
+  if (code[0] == ' ' || procedures.block_count < 2) return 0;
+  const BlockDescriptor& index = procedures.blocks[0];
+  const BlockDescriptor& records = procedures.blocks[1];
+
+  int letter = static_cast<unsigned char>(code[0]);
+  if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
+  const long number = (letter - 'A') * 1000L + read_decimal(std::string_view(code.data() + 1, 3));
+
+  // The index record must lie strictly between the starts of the two blocks, so A000 and every
+  // negative index number have none. Compared as whole numbers, so no value can wrap into range.
+  const int64_t position = static_cast<int64_t>(index.start) + number * index.record_length;
+  if (position <= static_cast<int64_t>(index.start) || position >= static_cast<int64_t>(records.start))
+    return 0;
+
+  // An index record shorter than 2 bytes reads its missing bytes as 0.
+  std::array<uint8_t, 2> index_record{};
+  const std::size_t length = std::min<std::size_t>(index.record_length, index_record.size());
+  procedures.file.read_at(static_cast<uint64_t>(position),
+                          std::span<uint8_t>(index_record.data(), length));
+  const uint32_t record = read_be16(index_record.data());
+
+  info.attributes.fill(0);
+  info.width = records.record_length;
+  read_table_record(procedures, 1, record, records.record_length,
+                    std::span<uint8_t>(info.attributes.data(), records.record_length));
+  return 1;
+}
+
+}  // namespace talven

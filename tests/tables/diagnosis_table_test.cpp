@@ -1,0 +1,143 @@
+#include "tables/diagnosis_table.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "table_fixture.h"
+
+namespace talven {
+namespace {
+
+struct Entry {
+  uint16_t key;
+  uint16_t record;
+  uint16_t column = 0;
+  uint16_t row = 0;
+};
+
+int category(std::string_view code) { return (code[0] - 'A') * 100 + (code[1] - '0') * 10 + (code[2] - '0'); }
+
+// Block 1 of diag10cr.tab from the entries of each category (by its three-character code).
+std::vector<uint8_t> index_block(const std::map<std::string, std::vector<Entry>>& categories) {
+  std::vector<uint8_t> counts(5200, 0);
+  std::vector<uint8_t> entries;
+  std::map<int, std::vector<Entry>> by_number;
+  for (const auto& [code, list] : categories) by_number[category(code)] = list;
+  uint16_t total = 0;
+  for (int k = 0; k < 2600; ++k) {
+    if (auto it = by_number.find(k); it != by_number.end()) {
+      for (const Entry& e : it->second) {
+        append_be16(entries, e.key);
+        append_be16(entries, e.record);
+        entries.push_back(0);  // block-3 record, never read
+        append_be16(entries, e.column);
+        append_be16(entries, e.row);
+        ++total;
+      }
+    }
+    test::put_be16(counts, 2 * static_cast<std::size_t>(k), total);
+  }
+  counts.insert(counts.end(), entries.begin(), entries.end());
+  return counts;
+}
+
+std::string info_of(const TableFile& table, std::string_view code, char sex = '1') {
+  std::array<char, 6> field{' ', ' ', ' ', ' ', ' ', ' '};
+  std::copy(code.begin(), code.end(), field.begin());
+  DiagnosisInfo info;
+  info.attributes.fill(0xEE);  // every byte is rewritten
+  lookup_diagnosis(table, field, sex, info);
+  std::string out;
+  for (unsigned i = 0; i < info.width; ++i) out += std::to_string(info.attributes[i]) + " ";
+  EXPECT_TRUE(std::all_of(info.attributes.begin() + info.width, info.attributes.end(),
+                          [](uint8_t b) { return b == 0; }));
+  return out + "c" + std::to_string(info.exclusion_column) + " r" + std::to_string(info.exclusion_row);
+}
+
+// Attribute records of 7 stored bytes: H = 3, so record r lies at 6 x r and the seventh stored
+// byte is the first of the next record.
+std::vector<uint8_t> attribute_block() {
+  std::vector<uint8_t> bytes;
+  for (uint8_t r = 0; r < 8; ++r)
+    for (uint8_t i = 0; i < 6; ++i) bytes.push_back(static_cast<uint8_t>(r * 10 + i));
+  return bytes;
+}
+
+class DiagnosisTable : public ::testing::Test {
+ protected:
+  DiagnosisTable()
+      : table_(make_table_image(
+            {'1', '1'},
+            {TableBlock{7, index_block({
+                               {"A00", {{0, 1, 37, 5}, {1, 2}}},
+                               {"A05", {{0, 3}}},
+                               {"K35", {{1188, 2}, {0, 3, 1, 0}, {1551, 4, 0, 2}, {1188, 5}}},
+                               {"Z99", {{11 * 132 + 11 * 11 + 10, 6, 65535, 65535}}},
+                           })},
+             TableBlock{7, attribute_block()}, TableBlock{1, {0, 0, 0}},
+             // Rows of 5 bytes: row 5 has column 37 (byte 4, 0x04) clear; row 6 has it set.
+             TableBlock{5, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                            0xFF, 0xFF, 0xFF, 0xFF, 0xFB, 0, 0, 0, 0, 0x04, 0x80}}})) {}
+  const TableFile& table() {
+    EXPECT_EQ(table_.status, 0);
+    return table_.table;
+  }
+  test::OpenTable table_;
+};
+
+TEST_F(DiagnosisTable, CodesFoundByCategoryAndSubcodeKey) {
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      {"A00", "10 11 12 c37 r5"},     // category 0: entries from 0 to the first count
+      {"A00  0", "20 21 22 c0 r0"},   // key 1
+      {"A0", "10 11 12 c37 r5"},      // "0 " reads 0: category A00
+      {"A05", "30 31 32 c0 r0"},
+      {"A 5", "30 31 32 c0 r0"},      // the category number is read like any number
+      {"K35", "30 31 32 c1 r0"},      // key 0
+      {"K358", "20 21 22 c0 r0"},     // key 1188: the first of two entries wins
+      {"k358", "20 21 22 c0 r0"},     // lower case
+      {"K35+8", "40 41 42 c0 r2"},    // key 1551
+      {"Z99+++", "0 1 2 c0 r0"},      // '+' in the sixth character: unlisted
+      {"Z99++9", "60 61 62 c65535 r65535"},  // the last category and the highest key
+  };
+  for (auto [code, expected] : cases) EXPECT_EQ(info_of(table(), code), expected) << code;
+}
+
+TEST_F(DiagnosisTable, UnlistedCodesTakeRecordZero) {
+  const std::string record_zero = "0 1 2 c0 r0";
+  for (std::string_view code : {"", "      ", " A00", "A000", "A01", "K36", "K359", "K35X", "K35 8+",
+                                "K35-", "[00", "@99", "100", "\351", "K3580A"})
+    EXPECT_EQ(info_of(table(), code), record_zero) << code;
+}
+
+TEST_F(DiagnosisTable, SexTwoTakesTheSecondHalf) {
+  EXPECT_EQ(info_of(table(), "A00", '2'), "13 14 15 c37 r5");
+  for (char sex : {'1', ' ', '3', '\0', 'F'}) EXPECT_EQ(info_of(table(), "A00", sex), "10 11 12 c37 r5");
+  EXPECT_EQ(info_of(table(), "Q12", '2'), "3 4 5 c0 r0");
+}
+
+TEST_F(DiagnosisTable, KnownMeansSomeAttributeByteSet) {
+  DiagnosisInfo info;
+  EXPECT_FALSE(info.is_known());
+  info.width = 3;
+  info.attributes[3] = 1;  // beyond the width: not part of the record
+  EXPECT_FALSE(info.is_known());
+  EXPECT_EQ(info.attribute(3), 0);
+  info.attributes[2] = 1;
+  EXPECT_TRUE(info.is_known());
+}
+
+TEST_F(DiagnosisTable, ExclusionMatrixBits) {
+  EXPECT_FALSE(exclusion_bit(table(), 5, 37));
+  EXPECT_TRUE(exclusion_bit(table(), 6, 37));
+  EXPECT_TRUE(exclusion_bit(table(), 5, 36));
+  EXPECT_TRUE(exclusion_bit(table(), 5, 0));
+  EXPECT_FALSE(exclusion_bit(table(), 6, 0));
+  EXPECT_TRUE(exclusion_bit(table(), 7, 0));  // a row cut short by the end of the block
+  // Column 40 would be byte 5 of a row of 5 bytes: it reads 0, not the next row's first byte.
+  EXPECT_FALSE(exclusion_bit(table(), 6, 40));
+  EXPECT_FALSE(exclusion_bit(table(), 65535, 65535));
+}
+
+}  // namespace
+}  // namespace talven

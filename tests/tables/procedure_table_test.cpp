@@ -1,0 +1,106 @@
+#include "tables/procedure_table.h"
+
+#include <gtest/gtest.h>
+
+#include "table_fixture.h"
+
+namespace talven {
+namespace {
+
+// Block 1 with `count` index records of `r1` bytes; record i names attribute record
+// `record_of(i)` (its first two bytes, big-endian, as far as r1 holds them).
+std::vector<uint8_t> index_block(std::size_t count, uint8_t r1, uint16_t (*record_of)(std::size_t)) {
+  std::vector<uint8_t> bytes(count * r1, 0xCC);
+  for (std::size_t i = 0; i < count; ++i) {
+    uint16_t record = record_of(i);
+    if (r1 > 0) bytes[i * r1] = static_cast<uint8_t>(record >> 8);
+    if (r1 > 1) bytes[i * r1 + 1] = static_cast<uint8_t>(record);
+  }
+  return bytes;
+}
+
+// Attribute records of 17 bytes: byte 0 is the record number, byte 16 its usable/refusal bits.
+std::vector<uint8_t> attribute_block(std::size_t count) {
+  std::vector<uint8_t> bytes(count * 17, 0);
+  for (std::size_t r = 0; r < count; ++r) {
+    bytes[r * 17] = static_cast<uint8_t>(r | (r == 3 ? 0x80 : 0));
+    bytes[r * 17 + 16] = 1;
+  }
+  return bytes;
+}
+
+// The record number a lookup found (byte 0 of the attributes), or -1 when it found none.
+int record_of(const TableFile& table, std::string_view code) {
+  std::array<char, 4> field{' ', ' ', ' ', ' '};
+  std::copy(code.begin(), code.end(), field.begin());
+  ProcedureInfo info;
+  int found = lookup_procedure(table, field, info);
+  if (found == 0) {
+    EXPECT_EQ(info.width, 0) << code;
+    EXPECT_TRUE(std::all_of(info.attributes.begin(), info.attributes.end(), [](uint8_t b) { return b == 0; }));
+    return -1;
+  }
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(info.width, 17);
+  return info.attributes[0] & 0x7F;
+}
+
+TEST(ProcedureTable, DirectIndexLookups) {
+  // 1013 index records of 3 bytes (A000 to B012); record i names attribute record i % 7.
+  test::OpenTable table(make_table_image(
+      {'1', '1'}, {TableBlock{3, index_block(1013, 3, [](std::size_t i) { return static_cast<uint16_t>(i % 7); })},
+                   TableBlock{17, attribute_block(7)}}));
+  ASSERT_EQ(table.status, 0);
+  const std::vector<std::pair<std::string_view, int>> cases = {
+      {"A000", -1},  // index 0 lies at the block start: never a record
+      {"A001", 1},   {"A999", 999 % 7}, {"B000", 1000 % 7}, {"b000", 1000 % 7},
+      {"B012", 1012 % 7}, {"B12 ", 1012 % 7}, {"B 12", 1012 % 7}, {"A+12", 12 % 7},
+      {"B013", -1},  // reaches the start of block 2
+      {"Z999", -1},  {"A-01", -1}, {"A   ", -1}, {"    ", -1}, {" A01", -1}, {"", -1},
+      {"@999", -1},  {"\351001", -1},
+  };
+  for (auto [code, expected] : cases) EXPECT_EQ(record_of(table.table, code), expected) << code;
+
+  std::array<char, 4> code{'A', '0', '0', '3'};
+  ProcedureInfo info;
+  ASSERT_EQ(lookup_procedure(table.table, code, info), 1);
+  EXPECT_TRUE(info.is_classifying());
+  EXPECT_EQ(info.attribute(16), 1);
+  EXPECT_EQ(info.attribute(17), 0);
+}
+
+TEST(ProcedureTable, ANotFoundCodeLeavesTheInfoAsItWas) {
+  test::OpenTable table(make_table_image(
+      {'1', '1'}, {TableBlock{2, index_block(3, 2, [](std::size_t) -> uint16_t { return 1; })},
+                   TableBlock{17, attribute_block(2)}}));
+  ASSERT_EQ(table.status, 0);
+  ProcedureInfo info;
+  info.attributes[4] = 9;
+  info.width = 5;
+  std::array<char, 4> code{'A', '0', '0', '3'};
+  EXPECT_EQ(lookup_procedure(table.table, code, info), 0);
+  EXPECT_EQ(info.attributes[4], 9);
+  EXPECT_EQ(info.width, 5);
+}
+
+TEST(ProcedureTable, ShortIndexRecordsAndRecordsBeyondTheFile) {
+  // One-byte index records: the record number is that byte x 256 (the missing low byte reads 0).
+  std::vector<uint8_t> attributes = attribute_block(2);
+  attributes.resize(257 * 17, 0);
+  attributes[256 * 17] = 42;
+  test::OpenTable short_index(make_table_image(
+      {'1', '1'}, {TableBlock{1, {0, 1, 1, 2}}, TableBlock{17, attributes}}));
+  ASSERT_EQ(short_index.status, 0);
+  EXPECT_EQ(record_of(short_index.table, "A001"), 42);
+  // Record 512 lies beyond the file: a record is still found, all its bytes read 0.
+  EXPECT_EQ(record_of(short_index.table, "A003"), 0);
+
+  // Zero-length index records: every position is the block start, so no code has a record.
+  test::OpenTable empty_index(make_table_image(
+      {'1', '1'}, {TableBlock{0, {1, 2, 3}}, TableBlock{17, attribute_block(2)}}));
+  ASSERT_EQ(empty_index.status, 0);
+  EXPECT_EQ(record_of(empty_index.table, "A001"), -1);
+}
+
+}  // namespace
+}  // namespace talven
