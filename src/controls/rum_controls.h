@@ -8,7 +8,10 @@ namespace talven {
 // Sets the ages to 0, sets `today` from `now`, then checks every RUM in order.
 void run_controls(StayWorkspace& workspace, const LocalTime& now);
 
-// The control sequence of RUM `r`.
+// The control sequence of RUM `r`, with the workspace's `today` as it stands.
 void check_rum(StayWorkspace& workspace, int r);
+
+// A short French label (Latin-1) for a `rum` error code, or nullptr for a code that has none.
+const char* rum_error_label(int code);
 
 }  // namespace talven

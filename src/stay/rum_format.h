@@ -3,6 +3,7 @@
 // (8-character diagnosis codes, a DR and ignored entries), each with ("A04", "A05") or without
 // ("004", "005") the 16-character prefix zone after the RSS number. The conversion turns a line
 // into a ConvertedRum: the 91-character RumRecord followed by its DAS and procedure codes.
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,8 @@ inline int rum_procedure_count(std::string_view line) {
 }
 
 // The length the line must have (line end excluded), or -1 for a line of no known version.
+// A line any of whose counts reads negative gets -1 as well: no line length equals it, so such a
+// line is refused as a length mismatch and never converted.
 long expected_rum_length(std::string_view line, RumVersion version);
 inline long expected_rum_length(std::string_view line) {
   return expected_rum_length(line, recognise_rum_version(line));
@@ -42,9 +45,13 @@ enum class ConversionStatus { converted, no_version, out_of_memory };
 // caller has checked the line's length against expected_rum_length, so every field lies within
 // the line; a line with a negative count is never converted (it is refused as a length
 // mismatch before), so no ConvertedRum is ever shorter than 91 characters.
+// Whatever the line, the conversion reads nothing outside it: fields beyond its end read as
+// blanks, and a negative count is taken as no entry. On out_of_memory `out` is left empty and
+// the caller records general error 3.
 ConversionStatus convert_rum_line(std::string_view line, ConvertedRum& out);
 
 // Format 2000 codes: when the sixth character is not a space, trailing '+' are made spaces.
+void strip_trailing_plus(std::span<char, 6> code);
 void strip_trailing_plus(char* code6);
 
 }  // namespace talven

@@ -1,0 +1,550 @@
+#include "controls/rum_controls.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "base/decimal.h"
+#include "controls/dates.h"
+#include "controls/pictures.h"
+#include "stay/rum_format.h"
+
+namespace talven {
+namespace {
+
+// A code from 1 to 59 blocks the grouping of the stay; 60 and above are warnings.
+bool is_blocking(int code) { return code >= 1 && code <= 59; }
+
+// The picture of a field and the code that each of its failures gives (0: nothing).
+struct PictureRule {
+  std::string_view picture;
+  PictureSpan span;
+  int minimum;
+  int blank;
+  int too_short;
+  int bad_character;
+};
+
+int picture_code(std::string_view field, const PictureRule& rule) {
+  switch (check_picture(field, rule.picture, rule.span, rule.minimum)) {
+    case PictureResult::ok:
+      return 0;
+    case PictureResult::blank:
+      return rule.blank;
+    case PictureResult::too_short:
+      return rule.too_short;
+    case PictureResult::bad_character:
+      return rule.bad_character;
+  }
+  return 0;
+}
+
+// What the controls of one RUM read, and the three flags that they set for the later controls
+// of the same RUM.
+struct RumCheck {
+  StayWorkspace& workspace;
+  int r;
+  const RumRecord& rum;
+  const RumRecord& first;
+  const RumRecord& last;
+  const RumRecord* previous;  // none on the first RUM
+  const RumRecord* next;      // none on the last RUM
+  bool several;               // the stay has more than one RUM
+  bool entry_blocked = false;
+  bool birth_blocked = false;
+  bool exit_blocked = false;
+
+  bool is_first() const { return previous == nullptr; }
+  bool is_last() const { return next == nullptr; }
+
+  // Records a nonzero code on this RUM; gives the code back.
+  int raise(int code) {
+    if (code != 0) record_error(workspace.errors, ErrorKind::rum, code, r);
+    return code;
+  }
+};
+
+// Day number of `later` minus that of `earlier`, in 16 bits.
+int16_t day_difference(std::string_view later, std::string_view earlier) {
+  return wrap16(static_cast<long>(day_number(later)) - day_number(earlier));
+}
+
+// The date (DDMMYYYY) turned into YYYYMMDD and compared with `today` as 8 characters, so that a
+// space sorts below any digit.
+bool after_today(std::string_view date, const StayWorkspace& workspace) {
+  const std::array<char, 8> sortable = to_yyyymmdd(date);
+  return std::string_view(sortable.data(), sortable.size()) >
+         std::string_view(workspace.today.data(), 8);
+}
+
+std::string_view year_of(std::string_view date) { return date.substr(4, 4); }
+
+// ---------------------------------------------------------------------------------------------
+// The 22 controls, in the order in which they run.
+
+// 1. FINESS number.
+constexpr PictureRule finess_picture{"9A9999999", PictureSpan::whole, 9, 75, 76, 76};
+
+int finess_control(const RumCheck& c) { return picture_code(c.rum.finess(), finess_picture); }
+
+// 2. RSS number, the same on every RUM of the stay.
+constexpr PictureRule rss_number_picture{"9999999", PictureSpan::from_first, 0, 11, 61, 61};
+
+int rss_number_control(const RumCheck& c) {
+  if (int code = picture_code(c.rum.rss_number(), rss_number_picture)) return code;
+  if (c.several && c.rum.rss_number() != c.first.rss_number()) return 10;
+  return 0;
+}
+
+// 3. Entry date.
+constexpr PictureRule entry_date_picture{"Z9Z99999", PictureSpan::from_first, 7, 19, 47, 20};
+
+int entry_date_control(const RumCheck& c) {
+  const std::string_view entry = c.rum.entry_date();
+  if (int code = picture_code(entry, entry_date_picture)) return code;
+  if (is_invalid_date(entry)) return 21;
+  if (after_today(entry, c.workspace)) return 64;
+  if (year_of(entry) <= "1984") return 77;
+  return 0;
+}
+
+// 4. Date of birth: a plausible year against the first RUM's entry year, and the same date on
+// every RUM ("0101" stands for an unknown day and month: then only the years must agree).
+constexpr PictureRule birth_date_picture{"Z9Z99999", PictureSpan::from_first, 7, 13, 44, 14};
+
+int birth_date_control(const RumCheck& c) {
+  const std::string_view birth = c.rum.birth_date();
+  if (int code = picture_code(birth, birth_date_picture)) return code;
+  if (is_invalid_date(birth)) return 39;
+  if (!c.entry_blocked) {
+    const long birth_year = read_decimal(year_of(birth));
+    const long entry_year = read_decimal(year_of(c.first.entry_date()));
+    if (birth_year > entry_year || birth_year < entry_year - 120) return 15;
+  }
+  if (c.several) {
+    const std::string_view first_birth = c.first.birth_date();
+    const bool year_only = birth.starts_with("0101") || first_birth.starts_with("0101");
+    const bool same = year_only ? year_of(birth) == year_of(first_birth) : birth == first_birth;
+    if (!same) return 45;
+  }
+  return 0;
+}
+
+// 5. Sex, the same on every RUM.
+constexpr PictureRule sex_picture{"9", PictureSpan::whole, 1, 16, 16, 16};
+
+int sex_control(const RumCheck& c) {
+  if (int code = picture_code(c.rum.field(rum_field::sex), sex_picture)) return code;
+  if (!is_one_of(c.rum.sex(), "12")) return 17;
+  if (c.several && c.rum.sex() != c.first.sex()) return 46;
+  return 0;
+}
+
+// 6. Medical unit number: only a blank one is reported.
+constexpr PictureRule unit_number_picture{"ZZZZ", PictureSpan::trimmed, 0, 62, 0, 0};
+
+int unit_number_control(const RumCheck& c) {
+  return picture_code(c.rum.unit_number(), unit_number_picture);
+}
+
+// 7. Entry mode: only a blank one is reported.
+constexpr PictureRule entry_mode_picture{"9", PictureSpan::trimmed, 1, 24, 0, 0};
+
+int entry_mode_control(const RumCheck& c) {
+  return picture_code(c.rum.field(rum_field::entry_mode), entry_mode_picture);
+}
+
+// 8. Entry mode and provenance, and how the entry chains with the stay's other RUM.
+int entry_provenance_control(const RumCheck& c) {
+  const char m = c.rum.entry_mode();
+  const char p = c.rum.provenance();
+  const bool transfer = is_one_of(m, "067");
+  // 8.1
+  if (transfer && p == ' ') return 53;
+  // 8.2
+  if ((transfer && !is_one_of(p, "1234")) || (m == '8' && p != ' ') || (!transfer && m != '8')) {
+    return 25;
+  }
+  if (c.is_first()) {
+    // 8.3
+    const char last_exit = c.last.exit_mode();
+    if (m == '6' && p == '1') return 26;
+    if (m == '0' && last_exit != '0') return 26;
+    if (m != '0' && last_exit == '0') return 26;
+  } else {
+    // 8.4
+    const RumRecord& previous = *c.previous;
+    if (!is_one_of(m, "06") && p == '1') return 27;
+    if (m == '0' && previous.exit_mode() != '0') return 27;
+    if (m == '0' && day_difference(c.rum.entry_date(), previous.exit_date()) > 1) return 50;
+    if (m == '6' && p == '1' && previous.exit_mode() == '0') return 27;
+  }
+  return 0;
+}
+
+// 9. Exit date: not before the entry, the next unit entered on the day the previous one was left
+// (unless both are mode 0), and not after today.
+constexpr PictureRule exit_date_picture{"Z9Z99999", PictureSpan::from_first, 7, 28, 48, 29};
+
+int exit_date_control(const RumCheck& c) {
+  const std::string_view exit = c.rum.exit_date();
+  if (int code = picture_code(exit, exit_date_picture)) return code;
+  if (is_invalid_date(exit)) return 30;
+  if (!c.entry_blocked) {
+    if (day_difference(exit, c.rum.entry_date()) < 0) return 32;
+    if (!c.is_first()) {
+      const bool both_mode_0 = c.previous->exit_mode() == '0' && c.rum.entry_mode() == '0';
+      if (!both_mode_0 && c.rum.entry_date() != c.previous->exit_date()) return 23;
+    }
+  }
+  if (after_today(exit, c.workspace)) return 65;
+  return 0;
+}
+
+// 10. Exit mode: only a blank one is reported.
+constexpr PictureRule exit_mode_picture{"9", PictureSpan::trimmed, 1, 33, 0, 0};
+
+int exit_mode_control(const RumCheck& c) {
+  return picture_code(c.rum.field(rum_field::exit_mode), exit_mode_picture);
+}
+
+// 11. Exit mode and destination, and how the exit chains with the stay's other RUM.
+int exit_destination_control(const RumCheck& c) {
+  const char m = c.rum.exit_mode();
+  const char d = c.rum.destination();
+  const bool transfer = is_one_of(m, "067");
+  // 11.1
+  if (transfer && d == ' ') return 54;
+  // 11.2
+  if ((transfer && !is_one_of(d, "1234")) || (is_one_of(m, "89") && d != ' ') ||
+      !is_one_of(m, "06789")) {
+    return 34;
+  }
+  if (c.is_last()) {
+    // 11.3
+    const char first_entry = c.first.entry_mode();
+    if (m == '6' && d == '1') return 35;
+    if (m == '0' && first_entry != '0') return 35;
+    if (m == '0' && day_difference(c.rum.exit_date(), c.first.entry_date()) > 1) return 50;
+    if (m != '0' && first_entry == '0') return 35;
+  } else {
+    // 11.4
+    const char next_entry = c.next->entry_mode();
+    if (!is_one_of(m, "06") && d == '1') return 49;
+    if (m == '0' && next_entry != '0') return 49;
+    if (m == '6' && d == '1' && next_entry == '0') return 49;
+  }
+  return 0;
+}
+
+// 12. Short-stay code of a last RUM of at most one day, when both its dates are usable.
+int short_stay_control(const RumCheck& c) {
+  if (c.entry_blocked || c.exit_blocked || !c.is_last()) return 0;
+  if (day_difference(c.rum.exit_date(), c.rum.entry_date()) <= 1 &&
+      !is_one_of(c.rum.short_stay_code(), " 01")) {
+    return 78;
+  }
+  return 0;
+}
+
+// 13. Postcode.
+constexpr PictureRule postcode_picture{"99999", PictureSpan::whole, 5, 80, 81, 81};
+
+int postcode_control(const RumCheck& c) { return picture_code(c.rum.postcode(), postcode_picture); }
+
+// 14. Weight, first RUM only: only a bad character is reported.
+constexpr PictureRule weight_picture{"9999", PictureSpan::from_first, 3, 0, 0, 82};
+
+int weight_control(const RumCheck& c) {
+  return c.is_first() ? picture_code(c.rum.weight(), weight_picture) : 0;
+}
+
+// 15. Séance count: séances only in a stay of one RUM, at most 40.
+constexpr PictureRule seance_count_picture{"99", PictureSpan::trimmed, 0, 0, 0, 36};
+
+int seance_count_control(const RumCheck& c) {
+  if (int code = picture_code(c.rum.seance_count(), seance_count_picture)) return code;
+  const int n = read_count(c.rum.seance_count());
+  if (c.several && n != 0) return 37;
+  if (n > 40) return 66;
+  return 0;
+}
+
+// 16. X flag.
+int x_flag_control(const RumCheck& c) { return is_one_of(c.rum.x_flag(), " Xx") ? 0 : 79; }
+
+// 17. First filler.
+int filler_control(const RumCheck& c) { return c.rum.filler_1() == "    " ? 0 : 83; }
+
+// 18. DAS count: at most 15.
+constexpr PictureRule das_count_picture{"99", PictureSpan::from_first, 0, 55, 56, 56};
+
+int das_count_control(const RumCheck& c) {
+  if (int code = picture_code(c.rum.das_count(), das_count_picture)) return code;
+  return read_count(c.rum.das_count()) > 15 ? 56 : 0;
+}
+
+// 19. Procedure count.
+constexpr PictureRule procedure_count_picture{"99", PictureSpan::from_first, 0, 57, 58, 58};
+
+int procedure_count_control(const RumCheck& c) {
+  return picture_code(c.rum.procedure_count(), procedure_count_picture);
+}
+
+// 20. Diagnosis slots: the DP, then the DR and the DAS, each judged by its form and by the
+// usable (value 1) and refusal (value 2) bits of byte 5 of its table attributes.
+constexpr std::string_view diagnosis_picture = "X99++Z";
+constexpr std::string_view blank_diagnosis = "      ";
+constexpr unsigned diagnosis_bits_byte = 5;
+constexpr uint8_t usable_bit = 1;
+constexpr uint8_t refusal_bit = 2;
+
+// Codes of an associated diagnosis; the DR has numbers of its own for the same three faults.
+struct AssociatedCodes {
+  int bad_character;
+  int not_usable;
+  int refused;
+};
+constexpr AssociatedCodes das_codes{42, 70, 71};
+constexpr AssociatedCodes related_diagnosis_codes{51, 94, 95};
+
+char upper_case(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
+
+// Codes beginning with U to Y (after upper-casing) are not diagnoses of the patient's illness.
+bool begins_u_to_y(std::string_view code) {
+  const char l = upper_case(code[0]);
+  return l >= 'U' && l <= 'Y';
+}
+
+bool has_diagnosis_form(std::string_view code) {
+  return check_picture(code, diagnosis_picture, PictureSpan::whole, 3) == PictureResult::ok;
+}
+
+void main_diagnosis_control(RumCheck& c, std::string_view code, const DiagnosisInfo& info) {
+  const uint8_t bits = info.attribute(diagnosis_bits_byte);
+  if (code == blank_diagnosis || begins_u_to_y(code)) {
+    c.raise(40);
+  } else if (!has_diagnosis_form(code)) {
+    c.raise(41);
+  } else if ((bits & usable_bit) == 0) {
+    c.raise(67);
+    c.raise(40);  // an unusable DP also blocks the stay
+  } else if ((bits & refusal_bit) != 0) {
+    c.raise(68);
+  }
+}
+
+int associated_diagnosis_code(std::string_view code, const DiagnosisInfo& info,
+                              const AssociatedCodes& codes) {
+  const uint8_t bits = info.attribute(diagnosis_bits_byte);
+  if (code == blank_diagnosis) return 0;
+  if (!has_diagnosis_form(code)) return codes.bad_character;
+  if ((bits & usable_bit) == 0 && !begins_u_to_y(code)) return codes.not_usable;
+  if ((bits & refusal_bit) != 0) return codes.refused;
+  return 0;
+}
+
+// The entries [start[r], start[r + 1]) of an array of `size` entries, clipped to the array.
+struct SlotRange {
+  std::size_t begin;
+  std::size_t end;
+};
+
+SlotRange slots_of(const std::array<int16_t, max_rums + 1>& start, int r, std::size_t size) {
+  const auto clip = [size](int16_t v) {
+    return std::min<std::size_t>(std::max<int16_t>(v, 0), size);
+  };
+  const std::size_t begin = clip(start[r]);
+  return {begin, std::max(begin, clip(start[r + 1]))};
+}
+
+const DiagnosisInfo no_diagnosis_info{};
+const ProcedureInfo no_procedure_info{};
+
+void diagnosis_control(RumCheck& c) {
+  const StayWorkspace& w = c.workspace;
+  const SlotRange slots = slots_of(w.diagnosis_start, c.r, w.diagnosis_codes.size());
+  for (std::size_t i = slots.begin; i < slots.end; ++i) {
+    const std::string_view code(w.diagnosis_codes[i].data(), w.diagnosis_codes[i].size());
+    const DiagnosisInfo& info =
+        i < w.diagnosis_info.size() ? w.diagnosis_info[i] : no_diagnosis_info;
+    if (i == slots.begin) {
+      main_diagnosis_control(c, code, info);
+    } else {
+      const bool related = i == slots.begin + 1;
+      c.raise(associated_diagnosis_code(code, info, related ? related_diagnosis_codes : das_codes));
+    }
+  }
+}
+
+// 21. Procedures: an empty slot is skipped; otherwise its form, then the usable (value 1) and
+// refusal (value 2) bits of byte 16 of its table attributes.
+constexpr std::string_view procedure_picture = "X999";
+constexpr unsigned procedure_bits_byte = 16;
+
+int procedure_code(std::string_view code, const ProcedureInfo& info) {
+  switch (check_picture(code, procedure_picture, PictureSpan::whole, 4)) {
+    case PictureResult::blank:
+      return 0;
+    case PictureResult::ok:
+      break;
+    default:
+      return 43;
+  }
+  const uint8_t bits = info.attribute(procedure_bits_byte);
+  if ((bits & usable_bit) == 0) return 73;
+  if ((bits & refusal_bit) != 0) return 74;
+  return 0;
+}
+
+void procedure_control(RumCheck& c) {
+  const StayWorkspace& w = c.workspace;
+  const SlotRange slots = slots_of(w.procedure_start, c.r, w.procedure_codes.size());
+  for (std::size_t j = slots.begin; j < slots.end; ++j) {
+    const std::string_view code(w.procedure_codes[j].data(), w.procedure_codes[j].size());
+    const ProcedureInfo& info =
+        j < w.procedure_info.size() ? w.procedure_info[j] : no_procedure_info;
+    c.raise(procedure_code(code, info));
+  }
+}
+
+// 22. Age, from the first RUM when its entry date and date of birth are usable.
+void age_control(RumCheck& c) {
+  if (!c.is_first() || c.birth_blocked || c.entry_blocked) return;
+  const Age age = compute_age(c.rum.entry_date(), c.rum.birth_date());
+  c.workspace.age_years = age.years;
+  c.workspace.age_days = age.days;
+  if (age.days < 0) c.raise(15);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A short label for every `rum` error code, for the people who read the codes.
+
+struct RumErrorLabel {
+  int code;
+  const char* label;
+};
+
+constexpr RumErrorLabel rum_error_labels[] = {
+    {10, "num\351ro RSS diff\351rent de celui du premier RUM"},
+    {11, "num\351ro RSS vide"},
+    {13, "date de naissance vide"},
+    {14, "date de naissance : caract\350re invalide"},
+    {15, "date de naissance incoh\351rente avec la date d'entr\351e"},
+    {16, "sexe vide ou non num\351rique"},
+    {17, "sexe ni 1 ni 2"},
+    {19, "date d'entr\351e vide"},
+    {20, "date d'entr\351e : caract\350re invalide"},
+    {21, "date d'entr\351e impossible"},
+    {23, "date d'entr\351e diff\351rente de la date de sortie du RUM pr\351c\351dent"},
+    {24, "mode d'entr\351e vide"},
+    {25, "mode d'entr\351e et provenance incompatibles"},
+    {26, "premier RUM : mode d'entr\351e incoh\351rent"},
+    {27, "mode d'entr\351e incoh\351rent avec le RUM pr\351c\351dent"},
+    {28, "date de sortie vide"},
+    {29, "date de sortie : caract\350re invalide"},
+    {30, "date de sortie impossible"},
+    {32, "date de sortie ant\351rieure \340 la date d'entr\351e"},
+    {33, "mode de sortie vide"},
+    {34, "mode de sortie et destination incompatibles"},
+    {35, "dernier RUM : mode de sortie incoh\351rent"},
+    {36, "nombre de s\351ances : caract\350re invalide"},
+    {37, "nombre de s\351ances non nul dans un RSS de plusieurs RUM"},
+    {39, "date de naissance impossible"},
+    {40, "DP vide, commen\347ant par U \340 Y, ou non utilisable"},
+    {41, "DP : caract\350re invalide"},
+    {42, "DAS : caract\350re invalide"},
+    {43, "acte : caract\350re invalide"},
+    {44, "date de naissance trop courte"},
+    {45, "date de naissance diff\351rente de celle du premier RUM"},
+    {46, "sexe diff\351rent de celui du premier RUM"},
+    {47, "date d'entr\351e trop courte"},
+    {48, "date de sortie trop courte"},
+    {49, "mode de sortie incoh\351rent avec le RUM suivant"},
+    {50, "plus d'un jour entre une sortie et une entr\351e en mode 0"},
+    {51, "DR : caract\350re invalide"},
+    {53, "provenance vide pour un mode d'entr\351e 0, 6 ou 7"},
+    {54, "destination vide pour un mode de sortie 0, 6 ou 7"},
+    {55, "nombre de DAS vide"},
+    {56, "nombre de DAS : caract\350re invalide ou sup\351rieur \340 15"},
+    {57, "nombre d'actes vide"},
+    {58, "nombre d'actes : caract\350re invalide"},
+    {59, "ligne RUM de version ou de longueur incorrecte"},
+    {61, "num\351ro RSS : caract\350re invalide"},
+    {62, "num\351ro d'unit\351 m\351dicale vide"},
+    {64, "date d'entr\351e post\351rieure \340 la date du jour"},
+    {65, "date de sortie post\351rieure \340 la date du jour"},
+    {66, "nombre de s\351ances sup\351rieur \340 40"},
+    {67, "DP non utilisable"},
+    {68, "DP refus\351"},
+    {70, "DAS non utilisable"},
+    {71, "DAS refus\351"},
+    {73, "acte non utilisable"},
+    {74, "acte refus\351"},
+    {75, "num\351ro FINESS vide"},
+    {76, "num\351ro FINESS : caract\350re invalide"},
+    {77, "ann\351e d'entr\351e ant\351rieure \340 1985"},
+    {78, "code s\351jour court invalide pour un s\351jour d'au plus un jour"},
+    {79, "indicateur X invalide"},
+    {80, "code postal vide"},
+    {81, "code postal : caract\350re invalide"},
+    {82, "poids : caract\350re invalide"},
+    {83, "zone de remplissage non vide"},
+    {94, "DR non utilisable"},
+    {95, "DR refus\351"},
+};
+
+}  // namespace
+
+void check_rum(StayWorkspace& workspace, int r) {
+  const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
+  if (r < 0 || r >= count) return;
+  const auto& rums = workspace.rums;
+  RumCheck c{workspace,
+             r,
+             rums[r],
+             rums[0],
+             rums[count - 1],
+             r > 0 ? &rums[r - 1] : nullptr,
+             r + 1 < count ? &rums[r + 1] : nullptr,
+             count > 1};
+
+  c.raise(finess_control(c));                                     // 1
+  c.raise(rss_number_control(c));                                 // 2
+  c.entry_blocked = is_blocking(c.raise(entry_date_control(c)));  // 3
+  c.birth_blocked = is_blocking(c.raise(birth_date_control(c)));  // 4
+  c.raise(sex_control(c));                                        // 5
+  c.raise(unit_number_control(c));                                // 6
+  c.raise(entry_mode_control(c));                                 // 7
+  c.raise(entry_provenance_control(c));                           // 8
+  c.exit_blocked = is_blocking(c.raise(exit_date_control(c)));    // 9
+  c.raise(exit_mode_control(c));                                  // 10
+  c.raise(exit_destination_control(c));                           // 11
+  c.raise(short_stay_control(c));                                 // 12
+  c.raise(postcode_control(c));                                   // 13
+  c.raise(weight_control(c));                                     // 14
+  c.raise(seance_count_control(c));                               // 15
+  c.raise(x_flag_control(c));                                     // 16
+  c.raise(filler_control(c));                                     // 17
+  c.raise(das_count_control(c));                                  // 18
+  c.raise(procedure_count_control(c));                            // 19
+  diagnosis_control(c);                                           // 20
+  procedure_control(c);                                           // 21
+  age_control(c);                                                 // 22
+}
+
+void run_controls(StayWorkspace& workspace, const LocalTime& now) {
+  workspace.age_years = 0;
+  workspace.age_days = 0;
+  workspace.today = make_today(now);
+  const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
+  for (int r = 0; r < count; ++r) check_rum(workspace, r);
+}
+
+const char* rum_error_label(int code) {
+  for (const RumErrorLabel& entry : rum_error_labels) {
+    if (entry.code == code) return entry.label;
+  }
+  return nullptr;
+}
+
+}  // namespace talven

@@ -1,0 +1,103 @@
+#include "controls/dates.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace talven {
+namespace {
+
+TEST(Dates, CalendarValidity) {
+  struct Case {
+    std::string_view date;
+    bool invalid;
+  };
+  const Case cases[] = {
+      {"29022000", false}, {"29022004", false}, {"29021900", true},  {"29022001", true},
+      {"31042001", true},  {"30042001", false}, {"00052001", true},  {"15132001", true},
+      {"15002001", true},  {" 5 31999", false}, {"31121999", false}, {"32121999", true},
+      {"        ", true},  {"-1012000", true},  {"01019999", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_invalid_date(c.date), c.invalid) << c.date;
+}
+
+TEST(Dates, DayNumbersCountFromTheFirstOf1980In16Bits) {
+  struct Case {
+    std::string_view date;
+    int16_t number;
+  };
+  const Case cases[] = {
+      {"01011980", 1},         {"31121980", 366},    {"01031981", 426}, {"05031999", 7004},
+      {" 5 31999", 7004},      {"01011970", 1},  // years up to 1980 count no year
+      {"01131990", 3653 + 1},                    // a month outside 1 to 12 counts 0 days before it
+      {"40011990", 3653 + 40},                   // the day is added as parsed
+      {"31082069", 32751},     {"31122069", -32663},  // 32873 wrapped to 16 bits
+      {"01012070", -32662},
+  };
+  for (const Case& c : cases) EXPECT_EQ(day_number(c.date), c.number) << c.date;
+}
+
+TEST(Dates, DaysBetweenIsCappedAbove) {
+  EXPECT_EQ(days_between("01011990", "01041990"), 90);
+  EXPECT_EQ(days_between("01011990", "01011993"), 999);  // 1096 days
+  EXPECT_EQ(days_between("01041990", "01011990"), -90);
+  EXPECT_EQ(days_between("01011990", "01011980"), -3653);
+  EXPECT_EQ(days_between("31122069", "01012070"), 1);  // across the 16-bit wrap
+}
+
+TEST(Dates, ToYyyymmddMovesCharactersOnly) {
+  const auto text = [](std::string_view date) {
+    const std::array<char, 8> out = to_yyyymmdd(date);
+    return std::string(out.data(), out.size());
+  };
+  EXPECT_EQ(text("05031999"), "19990305");
+  EXPECT_EQ(text(" 5 31999"), "1999 3 5");
+  EXPECT_EQ(text("ab"), "      ab");
+}
+
+TEST(Dates, TodayComesFromTheTextFormOfTheLocalTime) {
+  struct Case {
+    LocalTime now;
+    std::string_view today;
+  };
+  const Case cases[] = {
+      {{2024, 3, 5, 10, 30, 0, 2}, "20240305"},
+      {{1999, 12, 31, 23, 59, 59, 5}, "19991231"},
+      {{2000, 1, 10, 0, 0, 0, 1}, "20000110"},
+      {{2031, 10, 1, 8, 0, 0, 3}, "20311001"},
+  };
+  for (const Case& c : cases) {
+    const std::array<char, 9> today = make_today(c.now);
+    EXPECT_EQ(std::string_view(today.data(), 8), c.today);
+    EXPECT_EQ(today[8], '\0');
+  }
+}
+
+TEST(Dates, AgeInDaysUnderOneYearElseInWholeYears) {
+  struct Case {
+    std::string_view birth;
+    std::string_view entry;
+    int16_t years;
+    int16_t days;
+  };
+  const Case cases[] = {
+      {"15061999", "10032000", 0, 269},
+      {"10031999", "15062000", 1, 0},  // 463 days
+      {"01011999", "01012000", 0, 365},
+      {"20051950", "19052000", 49, 0},
+      {"20051950", "20052000", 50, 0},
+      {"20061950", "19052000", 49, 0},  // an earlier month
+      {"12012000", "10012000", 0, -2},  // entry before birth
+      {"01011990", "01011990", 0, 0},
+      {"01012001", "01012000", 0, -366},  // a year ahead: still counted in days
+      {"31121998", "01012000", 1, 0},     // years two apart: counted in whole years
+  };
+  for (const Case& c : cases) {
+    const Age age = compute_age(c.entry, c.birth);
+    EXPECT_EQ(age.years, c.years) << c.birth << " " << c.entry;
+    EXPECT_EQ(age.days, c.days) << c.birth << " " << c.entry;
+  }
+}
+
+}  // namespace
+}  // namespace talven

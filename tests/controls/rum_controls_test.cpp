@@ -1,0 +1,704 @@
+#include "controls/rum_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace talven {
+namespace {
+
+// The controls read only the workspace, so each test fills one by hand: RUM records, their
+// codes, and the usable (1) / refusal (2) bits that the tables would have given each code.
+constexpr LocalTime june_15_2024{2024, 6, 15, 10, 30, 0, 6};
+
+constexpr uint8_t usable = 1;
+constexpr uint8_t refused = 2;
+
+void set(RumRecord& record, RumField field, std::string_view value) {
+  char* out = record.field_data(field);
+  for (std::size_t k = 0; k < field.width; ++k) out[k] = k < value.size() ? value[k] : ' ';
+}
+
+RumRecord well_formed_rum() {
+  RumRecord record;
+  record.text.fill(' ');
+  set(record, rum_field::finess, "123456789");
+  set(record, rum_field::format_version, "A05");
+  set(record, rum_field::rss_number, "0001234");
+  set(record, rum_field::birth_date, "15061980");
+  set(record, rum_field::sex, "1");
+  set(record, rum_field::unit_number, "0010");
+  set(record, rum_field::entry_date, "01032024");
+  set(record, rum_field::entry_mode, "8");
+  set(record, rum_field::exit_date, "05032024");
+  set(record, rum_field::exit_mode, "8");
+  set(record, rum_field::postcode, "75001");
+  set(record, rum_field::weight, "3500");
+  set(record, rum_field::seance_count, "00");
+  set(record, rum_field::das_count, "00");
+  set(record, rum_field::procedure_count, "00");
+  set(record, rum_field::main_diagnosis, "K35");
+  set(record, rum_field::rum_score, "000");
+  return record;
+}
+
+std::string padded(std::string code, std::size_t width) {
+  code.resize(width, ' ');
+  return code;
+}
+
+struct TestRum {
+  RumRecord record = well_formed_rum();
+  std::vector<std::string> das;
+  std::vector<std::string> procedures;
+};
+
+struct TestStay {
+  std::vector<TestRum> rums;
+  // Byte 5 of a diagnosis / byte 16 of a procedure by code; other codes are usable, and blank
+  // ones are unknown to the tables (all bits clear).
+  std::map<std::string, uint8_t> diagnosis_bits;
+  std::map<std::string, uint8_t> procedure_bits;
+
+  RumRecord& operator[](std::size_t r) { return rums[r].record; }
+
+  void add_das(std::size_t r, std::string code) {
+    code.resize(6, ' ');
+    rums[r].das.push_back(code);
+    set(rums[r].record, rum_field::das_count, two_digits(rums[r].das.size()));
+  }
+  void add_procedure(std::size_t r, std::string code) {
+    code.resize(4, ' ');
+    rums[r].procedures.push_back(code);
+    set(rums[r].record, rum_field::procedure_count, two_digits(rums[r].procedures.size()));
+  }
+  static std::string two_digits(std::size_t n) {
+    return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+  }
+};
+
+TestStay one_rum() { return TestStay{{TestRum{}}, {}, {}}; }
+
+// Two units chained by a mutation (exit mode 6 to destination 1, entry mode 6 from provenance 1)
+// on 5 March 2024.
+TestStay two_rums() {
+  TestStay stay{{TestRum{}, TestRum{}}, {}, {}};
+  set(stay[0], rum_field::exit_mode, "6");
+  set(stay[0], rum_field::destination, "1");
+  set(stay[1], rum_field::unit_number, "0020");
+  set(stay[1], rum_field::entry_date, "05032024");
+  set(stay[1], rum_field::entry_mode, "6");
+  set(stay[1], rum_field::provenance, "1");
+  set(stay[1], rum_field::exit_date, "10032024");
+  return stay;
+}
+
+uint8_t bits_of(const std::map<std::string, uint8_t>& bits, const std::string& code) {
+  const auto found = bits.find(code);
+  if (found != bits.end()) return found->second;
+  return code.find_first_not_of(' ') == std::string::npos ? 0 : usable;
+}
+
+void fill(StayWorkspace& w, const TestStay& stay) {
+  const int n = static_cast<int>(stay.rums.size());
+  w.rum_count = static_cast<int16_t>(n);
+  reset_errors(w.errors, n);
+  w.diagnosis_codes.clear();
+  w.diagnosis_info.clear();
+  w.procedure_codes.clear();
+  w.procedure_info.clear();
+  const auto add_diagnosis = [&](std::string_view code) {
+    DiagnosisCode slot;
+    std::copy_n(code.begin(), 6, slot.begin());
+    w.diagnosis_codes.push_back(slot);
+    DiagnosisInfo info;
+    info.width = 6;
+    info.attributes[5] = bits_of(stay.diagnosis_bits, std::string(code));
+    w.diagnosis_info.push_back(info);
+  };
+  for (int r = 0; r < n; ++r) {
+    const TestRum& rum = stay.rums[r];
+    w.rums[r] = rum.record;
+    w.diagnosis_start[r] = static_cast<int16_t>(w.diagnosis_codes.size());
+    add_diagnosis(rum.record.main_diagnosis());
+    add_diagnosis(rum.record.related_diagnosis());
+    for (const std::string& code : rum.das) add_diagnosis(code);
+    w.procedure_start[r] = static_cast<int16_t>(w.procedure_codes.size());
+    for (const std::string& code : rum.procedures) {
+      ProcedureCode slot;
+      std::copy_n(code.begin(), 4, slot.begin());
+      w.procedure_codes.push_back(slot);
+      ProcedureInfo info;
+      info.width = 17;
+      info.attributes[16] = bits_of(stay.procedure_bits, code);
+      w.procedure_info.push_back(info);
+    }
+  }
+  w.diagnosis_start[n] = static_cast<int16_t>(w.diagnosis_codes.size());
+  w.procedure_start[n] = static_cast<int16_t>(w.procedure_codes.size());
+  w.procedure_total = w.procedure_start[n];
+}
+
+// rum_errors up to its next free slot: the RUM count, the per-RUM counts, then the codes.
+std::vector<int> used_rum_errors(const ErrorList& errors) {
+  for (std::size_t i = static_cast<std::size_t>(errors.next_rum_slot); i < 100; ++i) {
+    EXPECT_EQ(errors.rum_errors[i], 0) << "entry " << i;
+  }
+  return std::vector<int>(errors.rum_errors.begin(),
+                          errors.rum_errors.begin() + errors.next_rum_slot);
+}
+
+struct Controlled {
+  std::vector<int> rum_errors;
+  int16_t age_years;
+  int16_t age_days;
+};
+
+Controlled control(const TestStay& stay, const LocalTime& now = june_15_2024) {
+  StayWorkspace w;
+  fill(w, stay);
+  w.age_years = 77;  // left by an earlier stay
+  w.age_days = 77;
+  run_controls(w, now);
+  return {used_rum_errors(w.errors), w.age_years, w.age_days};
+}
+
+struct Case {
+  const char* name;
+  std::function<TestStay()> base;
+  std::function<void(TestStay&)> change;
+  std::vector<int> rum_errors;
+};
+
+void run_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    TestStay stay = c.base();
+    c.change(stay);
+    EXPECT_EQ(control(stay).rum_errors, c.rum_errors) << c.name;
+  }
+}
+
+// Shorthands for the mutations of the tables below.
+using F = RumField;
+namespace f = rum_field;
+
+std::function<void(TestStay&)> with(std::size_t r, F field, std::string value) {
+  return [=](TestStay& s) { set(s[r], field, value); };
+}
+
+std::function<void(TestStay&)> with(std::size_t r, std::vector<std::pair<F, std::string>> fields) {
+  return [=](TestStay& s) {
+    for (const auto& [field, value] : fields) set(s[r], field, value);
+  };
+}
+
+TEST(RumControls, AWellFormedStayRaisesNothingAndGetsItsAge) {
+  const Controlled single = control(one_rum());
+  EXPECT_EQ(single.rum_errors, (std::vector<int>{1, 0}));
+  EXPECT_EQ(single.age_years, 43);
+  EXPECT_EQ(single.age_days, 0);
+  EXPECT_EQ(control(two_rums()).rum_errors, (std::vector<int>{2, 0, 0}));
+
+  StayWorkspace w;
+  fill(w, one_rum());
+  run_controls(w, june_15_2024);
+  EXPECT_EQ(std::string(w.today.data()), "20240615");
+}
+
+TEST(RumControls, EveryControlRunsWhateverWasFoundBefore) {
+  run_cases({
+      {"four faults, in control order",
+       one_rum,
+       with(0, {{f::finess, ""}, {f::sex, "3"}, {f::postcode, ""}, {f::x_flag, "Y"}}),
+       {1, 4, 75, 17, 80, 79}},
+  });
+}
+
+TEST(RumControls, FinessAndRssNumber) {
+  run_cases({
+      {"FINESS blank", one_rum, with(0, f::finess, ""), {1, 1, 75}},
+      {"FINESS letter second", one_rum, with(0, f::finess, "1A3456789"), {1, 0}},
+      {"FINESS letter third", one_rum, with(0, f::finess, "12A456789"), {1, 1, 76}},
+      {"FINESS short", one_rum, with(0, f::finess, "12345678"), {1, 1, 76}},
+      {"RSS blank", one_rum, with(0, f::rss_number, ""), {1, 1, 11}},
+      {"RSS leading spaces", one_rum, with(0, f::rss_number, "  12345"), {1, 0}},
+      {"RSS letter", one_rum, with(0, f::rss_number, "00012a4"), {1, 1, 61}},
+      {"RSS differs", two_rums, with(1, f::rss_number, "0001235"), {2, 0, 1, 10}},
+  });
+}
+
+TEST(RumControls, EntryDate) {
+  const auto late = [](TestStay& s) {
+    set(s[0], f::entry_date, "16062024");
+    set(s[0], f::exit_date, "17062024");
+  };
+  const auto in_1984 = [](TestStay& s) {
+    set(s[0], f::entry_date, "01011984");
+    set(s[0], f::exit_date, "05011984");
+  };
+  const auto in_1985 = [](TestStay& s) {
+    set(s[0], f::entry_date, "01011985");
+    set(s[0], f::exit_date, "05011985");
+  };
+  run_cases({
+      {"blank", one_rum, with(0, f::entry_date, ""), {1, 1, 19}},
+      {"day with a leading space", one_rum, with(0, f::entry_date, " 1032024"), {1, 0}},
+      {"too short", one_rum, with(0, f::entry_date, "  032024"), {1, 1, 47}},
+      {"bad character", one_rum, with(0, f::entry_date, "0103202a"), {1, 1, 20}},
+      {"not a date", one_rum, with(0, f::entry_date, "30022024"), {1, 1, 21}},
+      {"after today, with the exit", one_rum, late, {1, 2, 64, 65}},
+      {"in 1984", one_rum, in_1984, {1, 1, 77}},
+      {"in 1985", one_rum, in_1985, {1, 0}},
+  });
+}
+
+TEST(RumControls, ADayWithALeadingSpaceSortsBelowToday) {
+  // 9 June written " 9" is compared as "202406 9", below "20240605": never after today.
+  TestStay stay = one_rum();
+  set(stay[0], f::entry_date, " 9062024");
+  set(stay[0], f::exit_date, " 9062024");
+  EXPECT_EQ(control(stay, {2024, 6, 5, 8, 0, 0, 3}).rum_errors, (std::vector<int>{1, 0}));
+  set(stay[0], f::entry_date, "09062024");
+  set(stay[0], f::exit_date, "09062024");
+  EXPECT_EQ(control(stay, {2024, 6, 5, 8, 0, 0, 3}).rum_errors, (std::vector<int>{1, 2, 64, 65}));
+}
+
+TEST(RumControls, DateOfBirth) {
+  run_cases({
+      {"blank", one_rum, with(0, f::birth_date, ""), {1, 1, 13}},
+      {"too short", one_rum, with(0, f::birth_date, "  061980"), {1, 1, 44}},
+      {"bad character", one_rum, with(0, f::birth_date, "15O61980"), {1, 1, 14}},
+      {"not a date", one_rum, with(0, f::birth_date, "31021980"), {1, 1, 39}},
+      {"born after the entry year", one_rum, with(0, f::birth_date, "15062025"), {1, 1, 15}},
+      {"born 121 years before", one_rum, with(0, f::birth_date, "15061903"), {1, 1, 15}},
+      {"born 120 years before", one_rum, with(0, f::birth_date, "01011904"), {1, 0}},
+      // With a blocked entry date the year is not compared (the entry year would read 0).
+      {"entry blocked", one_rum, with(0, f::entry_date, ""), {1, 1, 19}},
+      {"0101 and a full date of one year",
+       [] {
+         TestStay s = two_rums();
+         set(s[0], f::birth_date, "01011980");
+         return s;
+       },
+       [](TestStay&) {},
+       {2, 0, 0}},
+      {"0101 and another year",
+       [] {
+         TestStay s = two_rums();
+         set(s[0], f::birth_date, "01011980");
+         return s;
+       },
+       with(1, f::birth_date, "15061981"),
+       {2, 0, 1, 45}},
+      {"full dates differ", two_rums, with(1, f::birth_date, "16061980"), {2, 0, 1, 45}},
+  });
+}
+
+TEST(RumControls, SexAndUnitNumber) {
+  run_cases({
+      {"sex blank", one_rum, with(0, f::sex, ""), {1, 1, 16}},
+      {"sex letter", one_rum, with(0, f::sex, "M"), {1, 1, 16}},
+      {"sex 3", one_rum, with(0, f::sex, "3"), {1, 1, 17}},
+      {"sex 2", one_rum, with(0, f::sex, "2"), {1, 0}},
+      {"sex differs", two_rums, with(1, f::sex, "2"), {2, 0, 1, 46}},
+      {"unit blank", one_rum, with(0, f::unit_number, ""), {1, 1, 62}},
+      {"unit within spaces", one_rum, with(0, f::unit_number, " 12 "), {1, 0}},
+      {"unit letter", one_rum, with(0, f::unit_number, "1A2"), {1, 0}},
+  });
+}
+
+TEST(RumControls, EntryModeAndProvenance) {
+  run_cases({
+      {"mode blank", one_rum, with(0, f::entry_mode, ""), {1, 2, 24, 25}},
+      {"mode letter", one_rum, with(0, f::entry_mode, "A"), {1, 1, 25}},
+      {"mode 9", one_rum, with(0, f::entry_mode, "9"), {1, 1, 25}},
+      {"mode 6 blank provenance", one_rum, with(0, f::entry_mode, "6"), {1, 1, 53}},
+      {"mode 7 provenance 5",
+       one_rum,
+       with(0, {{f::entry_mode, "7"}, {f::provenance, "5"}}),
+       {1, 1, 25}},
+      {"mode 8 with provenance", one_rum, with(0, f::provenance, "1"), {1, 1, 25}},
+      {"mode 7 provenance 2",
+       one_rum,
+       with(0, {{f::entry_mode, "7"}, {f::provenance, "2"}}),
+       {1, 0}},
+      // First RUM only: a stay does not begin with a transfer from within the clinic.
+      {"first RUM mode 6 provenance 1",
+       one_rum,
+       with(0, {{f::entry_mode, "6"}, {f::provenance, "1"}}),
+       {1, 1, 26}},
+      {"first RUM mode 0, last exit 8",
+       one_rum,
+       with(0, {{f::entry_mode, "0"}, {f::provenance, "1"}}),
+       {1, 2, 26, 35}},
+      {"later RUM mode 7 provenance 1", two_rums, with(1, f::entry_mode, "7"), {2, 0, 1, 27}},
+  });
+}
+
+TEST(RumControls, ExitDate) {
+  run_cases({
+      {"blank", one_rum, with(0, f::exit_date, ""), {1, 1, 28}},
+      {"too short", one_rum, with(0, f::exit_date, "  032024"), {1, 1, 48}},
+      {"bad character", one_rum, with(0, f::exit_date, "0503202X"), {1, 1, 29}},
+      {"not a date", one_rum, with(0, f::exit_date, "31042024"), {1, 1, 30}},
+      {"before the entry", one_rum, with(0, f::exit_date, "28022024"), {1, 1, 32}},
+      {"after today", one_rum, with(0, f::exit_date, "16062024"), {1, 1, 65}},
+      // With a blocked entry the order of the dates is not judged.
+      {"entry not a date",
+       one_rum,
+       with(0, {{f::entry_date, "30022024"}, {f::exit_date, "28022024"}}),
+       {1, 1, 21}},
+      {"next unit entered a day later",
+       two_rums,
+       with(1, f::entry_date, "06032024"),
+       {2, 0, 1, 23}},
+  });
+}
+
+TEST(RumControls, ExitModeAndDestination) {
+  run_cases({
+      {"mode blank", one_rum, with(0, f::exit_mode, ""), {1, 2, 33, 34}},
+      {"mode 6 blank destination", one_rum, with(0, f::exit_mode, "6"), {1, 1, 54}},
+      {"mode 7 destination 9",
+       one_rum,
+       with(0, {{f::exit_mode, "7"}, {f::destination, "9"}}),
+       {1, 1, 34}},
+      {"mode 9 with destination",
+       one_rum,
+       with(0, {{f::exit_mode, "9"}, {f::destination, "1"}}),
+       {1, 1, 34}},
+      {"mode 5", one_rum, with(0, f::exit_mode, "5"), {1, 1, 34}},
+      {"mode 9 blank destination", one_rum, with(0, f::exit_mode, "9"), {1, 0}},
+      // Last RUM only: a stay does not end with a transfer within the clinic.
+      {"last RUM mode 6 destination 1",
+       two_rums,
+       with(1, {{f::exit_mode, "6"}, {f::destination, "1"}}),
+       {2, 0, 1, 35}},
+      {"last RUM mode 0, first entry 8",
+       one_rum,
+       with(0, {{f::exit_mode, "0"}, {f::destination, "1"}}),
+       {1, 2, 26, 35}},
+      {"last RUM mode 7, first entry 0",
+       one_rum,
+       with(0, {{f::entry_mode, "0"},
+                {f::provenance, "1"},
+                {f::exit_mode, "7"},
+                {f::destination, "1"}}),
+       {1, 2, 26, 35}},
+      {"mode 0 both ends, one day",
+       one_rum,
+       with(0, {{f::entry_mode, "0"},
+                {f::provenance, "1"},
+                {f::exit_mode, "0"},
+                {f::destination, "1"},
+                {f::exit_date, "02032024"}}),
+       {1, 0}},
+      {"mode 0 both ends, four days",
+       one_rum,
+       with(0, {{f::entry_mode, "0"},
+                {f::provenance, "1"},
+                {f::exit_mode, "0"},
+                {f::destination, "1"}}),
+       {1, 1, 50}},
+      {"earlier RUM mode 7 destination 1", two_rums, with(0, f::exit_mode, "7"), {2, 1, 0, 49}},
+  });
+}
+
+TEST(RumControls, ModesAndDatesChainAcrossRum) {
+  const auto exit_0 = [](TestStay& s) { set(s[0], f::exit_mode, "0"); };
+  const auto enter_0 = [](TestStay& s) { set(s[1], f::entry_mode, "0"); };
+  const auto both_0_after = [](std::string entry) {
+    return [=](TestStay& s) {
+      set(s[0], f::exit_mode, "0");
+      set(s[1], f::entry_mode, "0");
+      set(s[1], f::entry_date, entry);
+    };
+  };
+  run_cases({
+      {"mode 6 exit, mode 0 entry", two_rums, enter_0, {2, 1, 1, 49, 27}},
+      {"mode 0 exit, mode 6 entry", two_rums, exit_0, {2, 1, 1, 49, 27}},
+      {"mode 0 both, next day", two_rums, both_0_after("06032024"), {2, 0, 0}},
+      {"mode 0 both, two days later", two_rums, both_0_after("07032024"), {2, 0, 1, 50}},
+      // The middle RUM of three is neither first nor last: only 11.4 judges its exit.
+      {"three RUM, middle exit 7 to destination 1",
+       [] {
+         TestStay s = two_rums();
+         s.rums.push_back(TestRum{});
+         set(s[1], f::exit_mode, "7");
+         set(s[1], f::destination, "1");
+         set(s[2], f::entry_date, "10032024");
+         set(s[2], f::entry_mode, "6");
+         set(s[2], f::provenance, "1");
+         set(s[2], f::exit_date, "12032024");
+         return s;
+       },
+       [](TestStay&) {},
+       {3, 0, 1, 0, 49}},
+  });
+}
+
+TEST(RumControls, ShortStayCodeOfTheLastRum) {
+  const auto short_stay = [](std::size_t r, std::string exit, std::string code) {
+    return [=](TestStay& s) {
+      set(s[r], f::exit_date, exit);
+      set(s[r], f::short_stay_code, code);
+    };
+  };
+  run_cases({
+      {"one day, code 2", one_rum, short_stay(0, "02032024", "2"), {1, 1, 78}},
+      {"same day, code 1", one_rum, short_stay(0, "01032024", "1"), {1, 0}},
+      {"two days, code 2", one_rum, short_stay(0, "03032024", "2"), {1, 0}},
+      {"exit blocked, code 2", one_rum, short_stay(0, "0203202X", "2"), {1, 1, 29}},
+      {"not the last RUM",
+       two_rums,
+       [](TestStay& s) {
+         set(s[0], f::entry_date, "04032024");
+         set(s[0], f::short_stay_code, "2");
+       },
+       {2, 0, 0}},
+      {"last RUM of one day", two_rums, short_stay(1, "06032024", "2"), {2, 0, 1, 78}},
+  });
+}
+
+TEST(RumControls, PostcodeWeightSeancesFlagAndFiller) {
+  run_cases({
+      {"postcode blank", one_rum, with(0, f::postcode, ""), {1, 1, 80}},
+      {"postcode short", one_rum, with(0, f::postcode, "7500"), {1, 1, 81}},
+      {"postcode Corsica", one_rum, with(0, f::postcode, "2A004"), {1, 1, 81}},
+      {"weight letter", one_rum, with(0, f::weight, "35A0"), {1, 1, 82}},
+      {"weight blank", one_rum, with(0, f::weight, ""), {1, 0}},
+      {"weight too short", one_rum, with(0, f::weight, "  35"), {1, 0}},
+      {"weight letter on a later RUM", two_rums, with(1, f::weight, "35A0"), {2, 0, 0}},
+      {"seances letter", one_rum, with(0, f::seance_count, "1A"), {1, 1, 36}},
+      {"seances 40", one_rum, with(0, f::seance_count, "40"), {1, 0}},
+      {"seances 41", one_rum, with(0, f::seance_count, "41"), {1, 1, 66}},
+      {"seances ' 5'", one_rum, with(0, f::seance_count, " 5"), {1, 0}},
+      {"seances on a stay of two RUM", two_rums, with(1, f::seance_count, "01"), {2, 0, 1, 37}},
+      {"41 seances on a stay of two RUM", two_rums, with(0, f::seance_count, "41"), {2, 1, 0, 37}},
+      {"X flag Y", one_rum, with(0, f::x_flag, "Y"), {1, 1, 79}},
+      {"X flag x", one_rum, with(0, f::x_flag, "x"), {1, 0}},
+      {"X flag X", one_rum, with(0, f::x_flag, "X"), {1, 0}},
+      {"filler zeros", one_rum, with(0, f::filler_1, "0000"), {1, 1, 83}},
+  });
+}
+
+TEST(RumControls, DasAndProcedureCounts) {
+  run_cases({
+      {"DAS count blank", one_rum, with(0, f::das_count, ""), {1, 1, 55}},
+      {"DAS count letter", one_rum, with(0, f::das_count, "1a"), {1, 1, 56}},
+      {"DAS count negative", one_rum, with(0, f::das_count, "-1"), {1, 1, 56}},
+      {"DAS count trailing space", one_rum, with(0, f::das_count, "1"), {1, 1, 56}},
+      {"DAS count 16", one_rum, with(0, f::das_count, "16"), {1, 1, 56}},
+      {"DAS count 15", one_rum, with(0, f::das_count, "15"), {1, 0}},
+      {"DAS count leading space", one_rum, with(0, f::das_count, " 3"), {1, 0}},
+      {"procedure count blank", one_rum, with(0, f::procedure_count, ""), {1, 1, 57}},
+      {"procedure count letter", one_rum, with(0, f::procedure_count, "x1"), {1, 1, 58}},
+      {"procedure count negative", one_rum, with(0, f::procedure_count, "-1"), {1, 1, 58}},
+      {"procedure count 99", one_rum, with(0, f::procedure_count, "99"), {1, 0}},
+  });
+}
+
+TEST(RumControls, MainDiagnosis) {
+  const auto bits = [](uint8_t value) {
+    return [=](TestStay& s) { s.diagnosis_bits["K35   "] = value; };
+  };
+  run_cases({
+      {"blank", one_rum, with(0, f::main_diagnosis, ""), {1, 1, 40}},
+      {"V code", one_rum, with(0, f::main_diagnosis, "V01"), {1, 1, 40}},
+      {"lower-case u code", one_rum, with(0, f::main_diagnosis, "u80"), {1, 1, 40}},
+      {"bad character", one_rum, with(0, f::main_diagnosis, "K3A"), {1, 1, 41}},
+      {"leading space", one_rum, with(0, f::main_diagnosis, " K35"), {1, 1, 41}},
+      {"inner plus", one_rum, with(0, f::main_diagnosis, "K35+1"), {1, 0}},
+      {"not usable", one_rum, bits(0), {1, 2, 67, 40}},
+      {"refused alone, not blocking", one_rum, bits(usable | refused), {1, 1, 68}},
+      {"refusal bit without the usable bit", one_rum, bits(refused), {1, 2, 67, 40}},
+  });
+}
+
+TEST(RumControls, RelatedAndAssociatedDiagnoses) {
+  const auto related = [](std::string code, uint8_t value) {
+    return [=](TestStay& s) {
+      set(s[0], f::related_diagnosis, code);
+      s.diagnosis_bits[padded(code, 6)] = value;
+    };
+  };
+  const auto das = [](std::string code, uint8_t value) {
+    return [=](TestStay& s) {
+      s.add_das(0, code);
+      s.diagnosis_bits[padded(code, 6)] = value;
+    };
+  };
+  run_cases({
+      {"DR blank", one_rum, related("", 0), {1, 0}},
+      {"DR second character a letter", one_rum, related("KA5", usable), {1, 1, 51}},
+      {"DR not usable", one_rum, related("E11", 0), {1, 1, 94}},
+      {"DR refused", one_rum, related("E11", usable | refused), {1, 1, 95}},
+      {"DR Z code usable", one_rum, related("Z51", usable), {1, 0}},
+      {"DAS blank", one_rum, das("", 0), {1, 0}},
+      {"DAS bad character", one_rum, das("E1", usable), {1, 1, 42}},
+      {"DAS not usable", one_rum, das("E11", 0), {1, 1, 70}},
+      {"DAS not usable, W code", one_rum, das("W01", 0), {1, 0}},
+      {"DAS W code refused", one_rum, das("w01", refused), {1, 1, 71}},
+      {"DAS refused", one_rum, das("E11", usable | refused), {1, 1, 71}},
+      {"one code per slot, in slot order",
+       one_rum,
+       [](TestStay& s) {
+         set(s[0], f::related_diagnosis, "KA5");
+         s.add_das(0, "E1");
+         s.add_das(0, "I10");
+         s.add_das(0, "E11");
+         s.diagnosis_bits["E11   "] = 0;
+         s.diagnosis_bits["KA5   "] = 0;
+       },
+       {1, 3, 51, 42, 70}},
+      {"DAS of the first of two RUM", two_rums, das("E11", 0), {2, 1, 0, 70}},
+      {"DAS of the second RUM",
+       two_rums,
+       [](TestStay& s) {
+         s.add_das(1, "E11");
+         s.diagnosis_bits["E11   "] = usable | refused;
+       },
+       {2, 0, 1, 71}},
+  });
+}
+
+TEST(RumControls, Procedures) {
+  const auto procedure = [](std::string code, uint8_t value) {
+    return [=](TestStay& s) {
+      s.add_procedure(0, code);
+      s.procedure_bits[padded(code, 4)] = value;
+    };
+  };
+  run_cases({
+      {"empty slot, bits not looked at", one_rum, procedure("", 0), {1, 0}},
+      {"blank among the digits", one_rum, procedure("B12", usable), {1, 1, 43}},
+      {"digit first", one_rum, procedure("1234", usable), {1, 1, 43}},
+      {"not usable", one_rum, procedure("B012", 0), {1, 1, 73}},
+      {"refused", one_rum, procedure("B012", usable | refused), {1, 1, 74}},
+      {"well formed", one_rum, procedure("B012", usable), {1, 0}},
+      {"one code per procedure of its RUM",
+       two_rums,
+       [](TestStay& s) {
+         s.add_procedure(1, "B012");
+         s.add_procedure(1, "C1");
+         s.add_procedure(1, "D001");
+         s.procedure_bits["B012"] = 0;
+         s.procedure_bits["D001"] = usable | refused;
+       },
+       {2, 0, 3, 73, 43, 74}},
+  });
+}
+
+TEST(RumControls, AgeOfTheFirstRum) {
+  TestStay born_after_entry = one_rum();
+  set(born_after_entry[0], f::entry_date, "10012020");
+  set(born_after_entry[0], f::exit_date, "15012020");
+  set(born_after_entry[0], f::birth_date, "12012020");
+  const Controlled early = control(born_after_entry);
+  EXPECT_EQ(early.rum_errors, (std::vector<int>{1, 1, 15}));
+  EXPECT_EQ(early.age_years, 0);
+  EXPECT_EQ(early.age_days, -2);
+
+  TestStay baby = one_rum();
+  set(baby[0], f::birth_date, "01012024");
+  const Controlled young = control(baby);
+  EXPECT_EQ(young.rum_errors, (std::vector<int>{1, 0}));
+  EXPECT_EQ(young.age_years, 0);
+  EXPECT_EQ(young.age_days, 60);
+
+  // A blocking entry-date or birth-date error leaves both ages at 0.
+  for (const auto& [field, value] :
+       std::vector<std::pair<F, std::string>>{{f::entry_date, "30022024"}, {f::birth_date, ""}}) {
+    TestStay blocked = one_rum();
+    set(blocked[0], field, value);
+    const Controlled result = control(blocked);
+    EXPECT_EQ(result.rum_errors.size(), 3u);
+    EXPECT_EQ(result.age_years, 0);
+    EXPECT_EQ(result.age_days, 0);
+  }
+}
+
+TEST(RumControls, AnInconsistentWorkspaceIsReadOnlyWithinItsArrays) {
+  StayWorkspace w;
+  fill(w, one_rum());
+  w.diagnosis_codes.clear();
+  w.diagnosis_info.clear();
+  w.diagnosis_start[0] = 3;
+  w.diagnosis_start[1] = 30000;
+  w.procedure_start[0] = -5;
+  w.procedure_start[1] = 4;
+  run_controls(w, june_15_2024);
+  EXPECT_EQ(used_rum_errors(w.errors), (std::vector<int>{1, 0}));
+
+  fill(w, one_rum());
+  w.rum_count = 40;  // beyond the 25 records
+  reset_errors(w.errors, 1);
+  check_rum(w, 30);
+  check_rum(w, -1);
+  EXPECT_EQ(w.errors.next_rum_slot, 2);
+}
+
+TEST(RumControls, ArbitraryBytesAreCheckedWithoutLeavingTheWorkspace) {
+  std::mt19937 random(20240615);
+  const auto byte = [&] { return static_cast<char>(random() % 256); };
+  // Bytes drawn mostly from the characters the rules look at, so that deep paths are reached.
+  const std::string_view common = " 0123456789+-AUXYZaxz";
+  const auto character = [&] {
+    return random() % 4 == 0 ? byte() : common[random() % common.size()];
+  };
+  for (int round = 0; round < 300; ++round) {
+    TestStay stay;
+    const std::size_t count = 1 + random() % max_rums;
+    for (std::size_t r = 0; r < count; ++r) {
+      TestRum rum;
+      if (round % 2 == 0) rum.record = stay.rums.empty() ? well_formed_rum() : stay.rums[0].record;
+      for (char& ch : rum.record.text) {
+        if (random() % 3 == 0) ch = character();
+      }
+      for (std::size_t k = random() % 4; k > 0; --k) {
+        rum.das.push_back(
+            {character(), character(), character(), character(), character(), character()});
+      }
+      for (std::size_t k = random() % 4; k > 0; --k) {
+        rum.procedures.push_back({character(), character(), character(), character()});
+      }
+      stay.rums.push_back(rum);
+    }
+    StayWorkspace w;
+    fill(w, stay);
+    for (auto& info : w.diagnosis_info) info.attributes[5] = static_cast<uint8_t>(random());
+    run_controls(w, june_15_2024);
+    // Every code raised was counted for its RUM and stored, unless a full general array dropped it.
+    int counted = 0;
+    for (std::size_t r = 1; r <= count; ++r) counted += w.errors.rum_errors[r];
+    const int stored =
+        w.errors.next_rum_slot - static_cast<int>(count) - 1 + w.errors.general_count;
+    if (w.errors.general_count < 20) {
+      EXPECT_EQ(counted, stored);
+    } else {
+      EXPECT_GE(counted, stored);
+    }
+  }
+}
+
+TEST(RumControls, EveryControlCodeHasALabel) {
+  const int codes[] = {10, 11, 13, 14, 15, 16, 17, 19, 20, 21, 23, 24, 25, 26, 27, 28, 29,
+                       30, 32, 33, 34, 35, 36, 37, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48,
+                       49, 50, 51, 53, 54, 55, 56, 57, 58, 59, 61, 62, 64, 65, 66, 67, 68,
+                       70, 71, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 94, 95};
+  for (int code : codes) {
+    const char* label = rum_error_label(code);
+    ASSERT_NE(label, nullptr) << code;
+    EXPECT_GT(std::string_view(label).size(), 5u) << code;
+  }
+  EXPECT_STREQ(rum_error_label(19), "date d'entr\351e vide");
+  EXPECT_EQ(rum_error_label(12), nullptr);
+  EXPECT_EQ(rum_error_label(0), nullptr);
+}
+
+}  // namespace
+}  // namespace talven

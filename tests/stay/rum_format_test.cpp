@@ -1,0 +1,206 @@
+#include "stay/rum_format.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "stay/rum_record.h"
+
+namespace talven {
+namespace {
+
+// A line of `length` characters that differ from their neighbours, so that a field taken from a
+// wrong offset shows; `fields` are then written over it at their offsets.
+std::string patterned_line(std::size_t length) {
+  std::string line(length, ' ');
+  for (std::size_t i = 0; i < length; ++i) line[i] = static_cast<char>('0' + i % 75);
+  return line;
+}
+
+void put(std::string& line, std::size_t pos, std::string_view value) {
+  line.replace(pos, value.size(), value);
+}
+
+std::string a04_line(std::string_view nd, std::string_view np, std::string_view codes) {
+  std::string line = patterned_line(101);
+  put(line, 9, "A04");
+  put(line, 85, nd);
+  put(line, 87, np);
+  return line + std::string(codes);
+}
+
+std::string a05_line(std::string_view nd, std::string_view ni, std::string_view np,
+                     std::string_view codes) {
+  std::string line = patterned_line(119);
+  put(line, 9, "A05");
+  put(line, 79, nd);
+  put(line, 81, ni);
+  put(line, 83, np);
+  return line + std::string(codes);
+}
+
+// The same line without its 16-character prefix zone, under the other version tag.
+std::string without_prefix(std::string line, std::string_view version) {
+  line.erase(19, 16);
+  put(line, 9, version);
+  return line;
+}
+
+ConvertedRum convert(std::string_view line) {
+  ConvertedRum out = "stale content from an earlier line";
+  EXPECT_EQ(convert_rum_line(line, out), ConversionStatus::converted);
+  return out;
+}
+
+TEST(RumFormat, RecognisesTheFourVersionsAtOffsetNine) {
+  EXPECT_EQ(recognise_rum_version("123456789004"), RumVersion::v004);
+  EXPECT_EQ(recognise_rum_version("123456789A04xxx"), RumVersion::a04);
+  EXPECT_EQ(recognise_rum_version("123456789005"), RumVersion::v005);
+  EXPECT_EQ(recognise_rum_version("123456789A05"), RumVersion::a05);
+  EXPECT_EQ(recognise_rum_version("123456789a05"), RumVersion::none);
+  EXPECT_EQ(recognise_rum_version("123456789B05"), RumVersion::none);
+  EXPECT_EQ(recognise_rum_version("123456789A0"), RumVersion::none);
+  EXPECT_EQ(recognise_rum_version(""), RumVersion::none);
+}
+
+TEST(RumFormat, ReadCountFollowsTheNumberRule) {
+  struct Case {
+    std::string_view field;
+    int value;
+  };
+  const Case cases[] = {{"  ", 0}, {" 7", 7}, {"7 ", 7}, {"07", 7}, {"\t4", 4}, {"-1", -1},
+                        {"+3", 3}, {"x1", 0}, {"1x", 1}, {"", 0},   {"5", 5},   {"123", 12}};
+  for (const Case& c : cases) EXPECT_EQ(read_count(c.field), c.value) << '"' << c.field << '"';
+}
+
+TEST(RumFormat, ExpectedLengthsOfEachVersion) {
+  const std::string a04 = a04_line("02", "03", std::string(24, 'c'));
+  const std::string a05 = a05_line("02", "01", "03", std::string(36, 'c'));
+  EXPECT_EQ(expected_rum_length(a04), 101 + 12 + 12);
+  EXPECT_EQ(expected_rum_length(without_prefix(a04, "004")), 85 + 12 + 12);
+  EXPECT_EQ(expected_rum_length(a05), 155);
+  EXPECT_EQ(expected_rum_length(without_prefix(a05, "005")), 103 + 16 + 8 + 12);
+  EXPECT_EQ(rum_das_count(a05), 2);
+  EXPECT_EQ(rum_ignored_count(a05, RumVersion::a05), 1);
+  EXPECT_EQ(rum_procedure_count(a05), 3);
+  EXPECT_EQ(rum_ignored_count(a04, RumVersion::a04), 0);
+
+  // Blank counts read 0; a DAS count of 1 without its DAS leaves the line one field short.
+  EXPECT_EQ(expected_rum_length(a04_line("  ", "  ", "")), 101);
+  EXPECT_NE(expected_rum_length(a04_line("01", "00", "")), 101);
+
+  std::string unknown = a04;
+  put(unknown, 9, "A06");
+  EXPECT_EQ(expected_rum_length(unknown), -1);
+  EXPECT_EQ(rum_das_count(unknown), -1);
+  EXPECT_EQ(rum_procedure_count(unknown), -1);
+  ConvertedRum out = "kept";
+  EXPECT_EQ(convert_rum_line(unknown, out), ConversionStatus::no_version);
+}
+
+TEST(RumFormat, ANegativeCountNeverMatchesALineLength) {
+  // 101 - 6 = 95: without the guard this 95-character line would pass the length check.
+  EXPECT_EQ(expected_rum_length(a04_line("-1", "00", "").substr(0, 95)), -1);
+  EXPECT_EQ(expected_rum_length(a04_line("00", "-1", "")), -1);
+  EXPECT_EQ(expected_rum_length(a05_line("00", "-1", "00", "")), -1);
+  EXPECT_EQ(expected_rum_length(a05_line("01", "00", "-2", std::string(8, 'c'))), -1);
+  // Converted anyway, such a line keeps its whole record and counts no entry.
+  EXPECT_EQ(convert(a05_line("-1", "-1", "-1", "")).size(), rum_record_size);
+}
+
+TEST(RumFormat, Format97WithoutCodesGivesABareRecordWithABlankRelatedDiagnosis) {
+  const std::string line = a04_line("00", "00", "");
+  ASSERT_EQ(line.size(), 101u);
+  const ConvertedRum out = convert(line);
+  EXPECT_EQ(out, line.substr(0, 19) + line.substr(35, 66) + "      ");
+  RumRecord record;
+  std::copy_n(out.begin(), rum_record_size, record.text.begin());
+  EXPECT_EQ(record.related_diagnosis(), "      ");
+  EXPECT_EQ(record.format_version(), "A04");
+  EXPECT_EQ(record.das_count(), "00");
+}
+
+TEST(RumFormat, Format97CopiesCodesUnchangedAndVersion004IsTheSameLayoutUnprefixed) {
+  const std::string codes = "A01+++B2+   P001P002";
+  const std::string line = a04_line("02", "02", codes);
+  const ConvertedRum out = convert(line);
+  EXPECT_EQ(out, line.substr(0, 19) + line.substr(35, 66) + "      " + codes);
+
+  ConvertedRum unprefixed = convert(without_prefix(line, "004"));
+  EXPECT_EQ(unprefixed.substr(9, 3), "004");
+  unprefixed.replace(9, 3, "A04");
+  EXPECT_EQ(unprefixed, out);
+}
+
+TEST(RumFormat, Format2000DropsIgnoredEntriesAndStripsTrailingPlus) {
+  const std::string dp = "K35+++++";
+  const std::string dr = "Z99+1+XY";
+  const std::string das = "A01+++++B20+  XY";
+  const std::string ignored = "IGNORED!";
+  const std::string procedures = "P001P002P003";
+  std::string line = a05_line("02", "01", "03", das + ignored + procedures);
+  put(line, 85, dp);
+  put(line, 93, dr);
+  ASSERT_EQ(line.size(), 155u);
+
+  const ConvertedRum out = convert(line);
+  ASSERT_EQ(out.size(), 115u);
+  const std::string expected =
+      line.substr(0, 19) + line.substr(35, 33) + "  " + line.substr(68, 11) + "    " + "02" + "03" +
+      "K35   " + line.substr(101, 3) + "   " + "Z99+1 " + "A01   " + "B20+  " + procedures;
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(out.find("IGN"), std::string::npos);
+
+  ConvertedRum unprefixed = convert(without_prefix(line, "005"));
+  unprefixed.replace(9, 3, "A05");
+  EXPECT_EQ(unprefixed, out);
+}
+
+TEST(RumFormat, StripTrailingPlusOnlyWhenTheLastCharacterIsSet) {
+  struct Case {
+    std::string_view code;
+    std::string_view stripped;
+  };
+  const Case cases[] = {{"A01+++", "A01   "}, {"A01+  ", "A01+  "}, {"A01+1+", "A01+1 "},
+                        {"++++++", "      "}, {"A01234", "A01234"}, {"A0+++ ", "A0+++ "}};
+  for (const Case& c : cases) {
+    std::array<char, 6> code{};
+    std::copy(c.code.begin(), c.code.end(), code.begin());
+    strip_trailing_plus(code);
+    EXPECT_EQ(std::string_view(code.data(), 6), c.stripped) << c.code;
+  }
+}
+
+TEST(RumFormat, ConversionNeverReadsOutsideTheLine) {
+  // Every prefix of lines whose counts promise more than they hold: fields past the end read
+  // as blanks, and the size always follows the counts read.
+  const std::string lines[] = {a04_line("99", "99", ""), a05_line("99", "99", "99", ""),
+                               without_prefix(a04_line("15", "07", ""), "004"),
+                               without_prefix(a05_line("03", "02", "01", ""), "005")};
+  for (const std::string& full : lines) {
+    for (std::size_t length = 12; length <= full.size(); ++length) {
+      const std::string line = full.substr(0, length);
+      const int nd = std::max(rum_das_count(line), 0);
+      const int np = std::max(rum_procedure_count(line), 0);
+      const ConvertedRum out = convert(line);
+      EXPECT_EQ(out.size(), rum_record_size + 6u * nd + 4u * np) << full.substr(9, 3) << length;
+    }
+  }
+  std::mt19937 random(7);
+  const std::string_view tags[] = {"004", "A04", "005", "A05"};
+  for (int round = 0; round < 400; ++round) {
+    std::string line(random() % 300, ' ');
+    for (char& ch : line) ch = static_cast<char>(random() % 256);
+    if (line.size() >= 12) line.replace(9, 3, tags[round % 4]);
+    ConvertedRum out;
+    if (convert_rum_line(line, out) == ConversionStatus::converted) {
+      EXPECT_GE(out.size(), rum_record_size);
+    }
+  }
+  const ConvertedRum bare = convert("123456789A05");
+  EXPECT_EQ(bare, "123456789A05" + std::string(rum_record_size - 12, ' '));
+}
+
+}  // namespace
+}  // namespace talven
