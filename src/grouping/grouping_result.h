@@ -1,6 +1,8 @@
 #pragma once
 // The outcome of grouping one stay.
 #include <array>
+#include <cstddef>
+#include <cstdio>
 
 namespace talven {
 
@@ -13,5 +15,24 @@ struct GroupingResult {
 
 // A ReturnCode is a number from 0 to 99, written "%02d"; "00" is grouped without error.
 using ReturnCode = int;
+
+// Writes `value` as a decimal number of at least `digits` digits with leading zeros ("%02d",
+// "%03d") into a NUL-terminated field, keeping the first characters that fit.
+template <std::size_t N>
+void write_number(std::array<char, N>& field, int value, int digits) {
+  std::array<char, 16> text{};
+  std::snprintf(text.data(), text.size(), "%0*d", digits, value);
+  std::size_t k = 0;
+  for (; k + 1 < N && text[k] != '\0'; ++k) field[k] = text[k];
+  for (; k < N; ++k) field[k] = '\0';
+}
+
+// Writes a fixed text ("90", "910") into a NUL-terminated field.
+template <std::size_t N>
+void write_text(std::array<char, N>& field, const char* text) {
+  std::size_t k = 0;
+  for (; k + 1 < N && text[k] != '\0'; ++k) field[k] = text[k];
+  for (; k < N; ++k) field[k] = '\0';
+}
 
 }  // namespace talven

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grouping/grouping_observer.h"
 #include "grouping/grouping_result.h"
 #include "stay/rum_format.h"
 #include "stay/stay_workspace.h"
@@ -23,12 +24,25 @@ struct GroupingContext {
   std::array<char, 2> kept_version{'\0', '\0'};
   StayWorkspace workspace;
   std::vector<ConvertedRum> converted;  // one per line of the stay being grouped
+  GroupingObserver* observer = nullptr;  // optional; told of the merge, the main RUM, the walk
 };
 
 // Groups a stay of 1 to 25 lines (each as the input stream handed it over). Fills `result`
 // (CMD, GHM, return code, classification version) and gives the return code as a number. The
-// stay stays in context.workspace, with its lists, for the RSA writer.
+// stay stays in context.workspace, with its lists, for the RSA writer (after a blocking error the
+// list counts are the stay's totals and the lists are not built: see fill_identity_lists).
+// Any other number of lines is refused like a malformed line (59, CMD "90", GHM "900").
+// Every conversion buffer of context.converted is emptied before returning (capacity kept).
 ReturnCode group_stay(GroupingContext& context, std::span<const std::string_view> lines,
                       GroupingResult& result);
+
+// Makes `list` hold its `count` entries as 0, 1, 2, ... (every slot in workspace order), when
+// count is above 0. False when the storage cannot be had (the list is then left empty).
+bool fill_identity_list(IndexList& list);
+
+// The lists of a stay that did not end with "00": fill_identity_list on the DiagnosisList, then
+// on the ProcedureList. False on a memory failure of either (call fill_identity_list on each to
+// tell which).
+bool fill_identity_lists(StayWorkspace& workspace);
 
 }  // namespace talven

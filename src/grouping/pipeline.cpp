@@ -1,0 +1,267 @@
+#include "grouping/pipeline.h"
+
+#include <algorithm>
+#include <new>
+
+#include "controls/error_list.h"
+#include "controls/rum_controls.h"
+#include "grouping/main_unit.h"
+#include "grouping/stay_lists.h"
+#include "grouping/tree_walk.h"
+#include "platform/clock.h"
+#include "stay/workspace_fill.h"
+#include "tables/table_file.h"
+
+namespace talven {
+namespace {
+
+constexpr int memory_failure = 3;
+constexpr int malformed_line = 59;
+constexpr int version_mismatch = 9;
+
+// The smallest non-zero code of `codes`, or 0.
+int smallest_code(std::span<const int16_t> codes) {
+  int smallest = 0;
+  for (int16_t code : codes) {
+    if (code != 0 && (smallest == 0 || code < smallest)) smallest = code;
+  }
+  return smallest;
+}
+
+class StayGrouping {
+ public:
+  StayGrouping(GroupingContext& context, std::span<const std::string_view> lines,
+               GroupingResult& result)
+      : context_(context), workspace_(context.workspace), lines_(lines), result_(result) {}
+
+  ReturnCode run();
+
+ private:
+  int convert_lines();
+  int open_tables();
+  int open_one(TableFile& table, std::string_view name, int blocks, bool check_version);
+  int blocking_code() const;
+  bool obtain_list(IndexList& list, int16_t size);
+
+  void release_conversions();
+  ReturnCode error_finish(int code, const char* ghm);
+  ReturnCode final_code();
+
+  GroupingContext& context_;
+  StayWorkspace& workspace_;
+  std::span<const std::string_view> lines_;
+  GroupingResult& result_;
+};
+
+// Each line: a known version, the length its version and counts call for, then its conversion
+// into a reused buffer. A count read negative never matches a line length. Gives 0, or the code
+// that ends the stay once recorded: 59 on the line's RUM, or the memory failure 3.
+int StayGrouping::convert_lines() {
+  const int n = static_cast<int>(lines_.size());
+  for (int i = 0; i < n; ++i) {
+    const std::string_view line = lines_[static_cast<std::size_t>(i)];
+    const RumVersion version = recognise_rum_version(line);
+    const long expected = expected_rum_length(line, version);
+    if (version == RumVersion::none || expected < 0 ||
+        static_cast<std::size_t>(expected) != line.size()) {
+      record_error(workspace_.errors, ErrorKind::rum, malformed_line, i);
+      return malformed_line;
+    }
+    ConversionStatus status = ConversionStatus::out_of_memory;
+    try {
+      status = convert_rum_line(line, context_.converted[static_cast<std::size_t>(i)]);
+    } catch (const std::bad_alloc&) {
+      status = ConversionStatus::out_of_memory;
+    }
+    if (status == ConversionStatus::no_version) {
+      record_error(workspace_.errors, ErrorKind::rum, malformed_line, i);
+      return malformed_line;
+    }
+    if (status != ConversionStatus::converted) {
+      record_error(workspace_.errors, ErrorKind::general, memory_failure, 0);
+      return memory_failure;
+    }
+  }
+  return 0;
+}
+
+int StayGrouping::open_one(TableFile& table, std::string_view name, int blocks,
+                           bool check_version) {
+  if (table.is_open) return 0;
+  const int code = open_table(table, context_.tables_prefix, name, blocks);
+  if (code != 0) return code;
+  if (check_version && table.version != context_.kept_version) return version_mismatch;
+  return 0;
+}
+
+// The tables are opened by the first stay that gets here and stay open; versions are compared
+// only when a table is opened. Gives 0 or the table failure code.
+int StayGrouping::open_tables() {
+  GroupingTables& tables = context_.tables;
+  if (!tables.tree.is_open) {
+    const int code = open_one(tables.tree, tree_table_name, 1, false);
+    if (code != 0) return code;
+    context_.kept_version = tables.tree.version;
+  }
+  result_.version = {context_.kept_version[0], context_.kept_version[1], '\0'};
+  if (const int code = open_one(tables.procedures, procedure_table_name, 2, true); code != 0) {
+    return code;
+  }
+  return open_one(tables.diagnoses, diagnosis_table_name, 4, true);
+}
+
+// The smallest blocking code among the `rum` codes (entries n + 1 to 99; entries 1 to n are
+// per-RUM counters), or 0.
+int StayGrouping::blocking_code() const {
+  const auto& codes = workspace_.errors.rum_errors;
+  const std::size_t first = std::min(lines_.size() + 1, codes.size());
+  int smallest = 0;
+  for (std::size_t k = first; k < codes.size(); ++k) {
+    const int code = codes[k];
+    if (code != 0 && code < 60 && (smallest == 0 || code < smallest)) smallest = code;
+  }
+  return smallest;
+}
+
+bool StayGrouping::obtain_list(IndexList& list, int16_t size) {
+  try {
+    list.entries.resize(static_cast<std::size_t>(std::max<int16_t>(size, 0)));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  list.count = 0;
+  return true;
+}
+
+void StayGrouping::release_conversions() {
+  // Every conversion of the stay is given back, also those of RUM that the merge removed; the
+  // buffers keep their capacity for the next stay.
+  const std::size_t n = std::min(lines_.size(), context_.converted.size());
+  for (std::size_t i = 0; i < n; ++i) context_.converted[i].clear();
+}
+
+ReturnCode StayGrouping::error_finish(int code, const char* ghm) {
+  release_conversions();
+  write_text(result_.cmd, "90");
+  write_number(result_.return_code, code, 2);
+  write_text(result_.ghm, ghm);
+  return code;
+}
+
+// The smallest `general` code, else the smallest `grouping` code, replaces what the walk wrote.
+ReturnCode StayGrouping::final_code() {
+  const ErrorList& errors = workspace_.errors;
+  int code = smallest_code(errors.general_errors);
+  if (code == 0) code = smallest_code(errors.grouping_errors);
+  if (code == 0) return 0;
+  write_number(result_.return_code, code, 2);
+  return code;
+}
+
+ReturnCode StayGrouping::run() {
+  const int n = static_cast<int>(lines_.size());
+  workspace_.stay_loaded = false;
+  workspace_.main_unit_chosen = false;
+  workspace_.diagnosis_list.count = 0;
+  workspace_.procedure_list.count = 0;
+
+  // The run hands over 1 to 25 lines; anything else is refused like a malformed line.
+  if (n < 1 || n > max_rums) {
+    workspace_.rum_count = static_cast<int16_t>(std::clamp(n, 0, max_rums));
+    reset_errors(workspace_.errors, workspace_.rum_count);
+    if (n > 0) record_error(workspace_.errors, ErrorKind::rum, malformed_line, 0);
+    return error_finish(malformed_line, "900");
+  }
+  workspace_.rum_count = static_cast<int16_t>(n);
+  reset_errors(workspace_.errors, n);
+
+  try {
+    if (context_.converted.size() < static_cast<std::size_t>(max_rums)) {
+      context_.converted.resize(max_rums);
+    }
+  } catch (const std::bad_alloc&) {
+    record_error(workspace_.errors, ErrorKind::general, memory_failure, 0);
+    return error_finish(memory_failure, "910");
+  }
+
+  if (const int code = convert_lines(); code != 0) {
+    return error_finish(code, code == malformed_line ? "900" : "910");
+  }
+
+  if (const int code = open_tables(); code != 0) {
+    record_error(workspace_.errors, ErrorKind::general, code, 0);
+    close_all_tables(context_.tables);
+    return error_finish(code, "910");
+  }
+
+  FillStatus fill = FillStatus::out_of_memory;
+  try {
+    fill = load_stay(workspace_, std::span<const ConvertedRum>(context_.converted.data(), lines_.size()),
+                     context_.tables);
+  } catch (const std::bad_alloc&) {
+    record_error(workspace_.errors, ErrorKind::general, memory_failure, 0);
+    fill = FillStatus::out_of_memory;
+  }
+  if (fill != FillStatus::done) return error_finish(memory_failure, "910");
+
+  run_controls(workspace_, current_local_time());
+
+  if (const int code = blocking_code(); code != 0) {
+    workspace_.diagnosis_list.count = workspace_.diagnosis_total();
+    workspace_.procedure_list.count = workspace_.procedure_total;
+    return error_finish(code, "900");
+  }
+
+  if (n >= 2) merge_same_unit_runs(workspace_, context_.observer);
+  const int main_rum = choose_main_rum(workspace_, 0, workspace_.rum_count - 1);
+  workspace_.main_unit_chosen = true;
+  if (context_.observer != nullptr) {
+    context_.observer->on_main_rum(main_rum, main_rum_class(workspace_, main_rum));
+  }
+
+  if (!obtain_list(workspace_.diagnosis_list, workspace_.diagnosis_total())) {
+    record_error(workspace_.errors, ErrorKind::general, memory_failure, 0);
+    return error_finish(memory_failure, "910");
+  }
+  build_diagnosis_list(workspace_, main_rum);
+  if (workspace_.procedure_total > 0) {
+    if (!obtain_list(workspace_.procedure_list, workspace_.procedure_total)) {
+      record_error(workspace_.errors, ErrorKind::general, memory_failure, 0);
+      return error_finish(memory_failure, "910");
+    }
+    build_procedure_list(workspace_);
+  } else {
+    workspace_.procedure_list.entries.clear();  // a stay without procedures has no list storage
+  }
+
+  walk_decision_tree(workspace_, context_.tables, result_, context_.observer);
+  release_conversions();
+  return final_code();
+}
+
+}  // namespace
+
+ReturnCode group_stay(GroupingContext& context, std::span<const std::string_view> lines,
+                      GroupingResult& result) {
+  return StayGrouping(context, lines, result).run();
+}
+
+bool fill_identity_list(IndexList& list) {
+  if (list.count <= 0) return true;
+  try {
+    list.entries.resize(static_cast<std::size_t>(list.count));
+  } catch (const std::bad_alloc&) {
+    list.entries.clear();
+    list.count = 0;
+    return false;
+  }
+  for (int16_t k = 0; k < list.count; ++k) list.entries[static_cast<std::size_t>(k)] = k;
+  return true;
+}
+
+bool fill_identity_lists(StayWorkspace& workspace) {
+  return fill_identity_list(workspace.diagnosis_list) &&
+         fill_identity_list(workspace.procedure_list);
+}
+
+}  // namespace talven

@@ -1,0 +1,108 @@
+#include "grouping/tree_walk.h"
+
+#include <algorithm>
+
+#include "base/decimal.h"
+#include "controls/error_list.h"
+#include "grouping/node_tests.h"
+#include "tables/decision_tree.h"
+
+namespace talven {
+namespace {
+
+int16_t numeric(std::string_view field) { return wrap16(read_decimal(field)); }
+int16_t numeric(char c) { return numeric(std::string_view(&c, 1)); }
+
+int16_t fail_walk(StayWorkspace& workspace, GroupingResult& result, GroupingObserver* observer,
+                  WalkFailure reason, long number) {
+  if (observer != nullptr) observer->on_walk_failure(reason, number);
+  write_text(result.cmd, "90");
+  write_text(result.ghm, "910");
+  write_text(result.return_code, "04");
+  record_error(workspace.errors, ErrorKind::general, 4, 0);
+  return 4;
+}
+
+}  // namespace
+
+StayProfile fill_stay_profile(const StayWorkspace& workspace) {
+  StayProfile profile;
+  const int count = std::clamp<int>(workspace.rum_count, 1, max_rums);
+  const RumRecord& first = workspace.rums[0];
+  const RumRecord& last = workspace.rums[static_cast<std::size_t>(count - 1)];
+
+  profile.first_sex = first.sex();
+  profile.last_exit_mode = numeric(last.exit_mode());
+  profile.last_destination = numeric(last.destination());
+  profile.last_entry_mode = numeric(last.entry_mode());
+  profile.first_destination = numeric(first.destination());
+  profile.first_x_flag = first.x_flag();
+  profile.first_weight = numeric(first.weight());
+  profile.first_seance_count = numeric(first.seance_count());
+
+  int16_t total = 0;
+  for (int r = 0; r < count; ++r) {
+    const int16_t score = numeric(workspace.rums[static_cast<std::size_t>(r)].rum_score());
+    profile.max_rum_score = std::max(profile.max_rum_score, score);
+    total = wrap16(static_cast<long>(total) + workspace.rum_length_of_stay[static_cast<std::size_t>(r)]);
+  }
+  profile.total_length_of_stay = total;
+
+  const bool same_day = first.entry_date() == last.exit_date();
+  const bool seances = profile.first_seance_count != 0;
+  profile.stay_kind = same_day ? (seances ? 8 : 4) : (seances ? 2 : 1);
+  profile.dr_active = true;
+  return profile;
+}
+
+int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& tables,
+                           GroupingResult& result, GroupingObserver* observer) {
+  const TableFile& tree = tables.tree;
+  WalkState state{workspace, tables.diagnoses, fill_stay_profile(workspace), TreeNode{}};
+
+  long number = 0;
+  if (!is_admissible_node(tree, number)) {
+    return fail_walk(workspace, result, observer, WalkFailure::root_not_admissible, number);
+  }
+  state.node = read_tree_node(tree, number);
+
+  // A walk over distinct nodes makes fewer moves than the tree has nodes; one move more can only
+  // come back to a node already visited, so the walk stops there instead of running forever.
+  const long move_limit = tree_node_count(tree);
+  long moves = 0;
+  while (state.node.test != leaf_test) {
+    const int16_t test = state.node.test;
+    if (test < 0 || test >= node_test_count) {
+      return fail_walk(workspace, result, observer, WalkFailure::unknown_test, number);
+    }
+    const int16_t r = node_tests[static_cast<std::size_t>(test)](state);
+    const long next = static_cast<long>(state.node.child_base) + r;
+    if (observer != nullptr) observer->on_node(NodeVisit{number, state.node, r, next});
+
+    if (test != long_jump_test && r > state.node.p3) {
+      return fail_walk(workspace, result, observer, WalkFailure::result_above_p3, number);
+    }
+    if (!is_admissible_node(tree, next)) {
+      return fail_walk(workspace, result, observer, WalkFailure::node_not_admissible, number);
+    }
+    if (moves >= move_limit) {
+      return fail_walk(workspace, result, observer, WalkFailure::move_limit, number);
+    }
+    ++moves;
+    number = next;
+    state.node = read_tree_node(tree, number);
+  }
+
+  const TreeNode& leaf = state.node;
+  if (leaf.p1 >= 100 || leaf.p2 >= 100 || leaf.child_base >= 1000) {
+    return fail_walk(workspace, result, observer, WalkFailure::leaf_out_of_range, number);
+  }
+  if (observer != nullptr) observer->on_leaf(number, leaf);
+  write_number(result.cmd, leaf.p2, 2);
+  write_number(result.ghm, leaf.child_base, 3);
+  write_number(result.return_code, leaf.p1, 2);
+  if (leaf.p1 != 0) record_error(workspace.errors, ErrorKind::grouping, leaf.p1, 0);
+  return leaf.p1;
+}
+
+}  // namespace talven
