@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rsa/rsa_writer.h"
+#include "support/test_files.h"
+
+namespace talven {
+namespace {
+
+std::string counters_text(const RunCounters& c) {
+  return "inconsistent " + std::to_string(c.inconsistent_rum) + "/" +
+         std::to_string(c.inconsistent_stays) + " identical " + std::to_string(c.identical_rum) +
+         "/" + std::to_string(c.identical_stays) + " cm90 " + std::to_string(c.identical_cm90_rum) +
+         "/" + std::to_string(c.identical_cm90_stays) + " diff " + std::to_string(c.diff_ghm_ghm) +
+         " " + std::to_string(c.diff_ghm_cm90) + " " + std::to_string(c.diff_cm90_ghm) + " " +
+         std::to_string(c.diff_cm90_cm90) + " return " + std::to_string(c.diff_return_code);
+}
+
+ClinicGroupingOfStay clinic(std::string_view cmd, std::string_view ghm, std::string_view rc) {
+  ClinicGroupingOfStay c;
+  std::copy(cmd.begin(), cmd.end(), c.cmd.begin());
+  std::copy(ghm.begin(), ghm.end(), c.ghm.begin());
+  std::copy(rc.begin(), rc.end(), c.return_code.begin());
+  return c;
+}
+
+GroupingResult computed(std::string_view cmd, std::string_view ghm, std::string_view rc) {
+  GroupingResult r;
+  std::copy(cmd.begin(), cmd.end(), r.cmd.begin());
+  std::copy(ghm.begin(), ghm.end(), r.ghm.begin());
+  std::copy(rc.begin(), rc.end(), r.return_code.begin());
+  return r;
+}
+
+std::string entry(std::string_view clinic_text, std::string_view computed_text) {
+  return std::string("===================================================N\260 de RSS : 1234567 : \r\n") +
+         "Groupage clinique        : CMD : " + std::string(clinic_text) + "\r\n" +
+         "Groupage TALVEN-KIPLO V1 : CMD : " + std::string(computed_text) + "\r\n";
+}
+
+TEST(CompareGrouping, CountsEveryOutcomeAndListsDifferingClinicStays) {
+  struct Case {
+    const char* name;
+    ClinicGroupingOfStay clinic;
+    GroupingResult computed;
+    int n;
+    RunCounters expected;
+    std::string differences;
+  };
+  const std::vector<Case> cases = {
+      {"same GHM, other CMD and return code", clinic("06", "123", "00"), computed("05", "123", "03"),
+       2, RunCounters{.identical_rum = 2, .identical_stays = 1}, ""},
+      {"same error group, other return code", clinic("90", "910", "04"),
+       computed("90", "910", "41"), 3,
+       RunCounters{.identical_rum = 3, .identical_stays = 1, .identical_cm90_rum = 3,
+                   .identical_cm90_stays = 1, .diff_return_code = 1},
+       ""},
+      {"same error group, same return code", clinic("90", "910", "04"),
+       computed("90", "910", "04"), 1,
+       RunCounters{.identical_rum = 1, .identical_stays = 1, .identical_cm90_rum = 1,
+                   .identical_cm90_stays = 1},
+       ""},
+      {"clinic GHM, computed CM 90", clinic("05", "024", "00"), computed("90", "910", "04"), 1,
+       RunCounters{.diff_ghm_cm90 = 1},
+       entry("05 - GHM : 024 - Code Retour : 00", "90 - GHM : 910 - Code Retour : 04")},
+      {"clinic CM 90, computed GHM", clinic("90", "900", "41"), computed("05", "024", "00"), 1,
+       RunCounters{.diff_cm90_ghm = 1},
+       entry("90 - GHM : 900 - Code Retour : 41", "05 - GHM : 024 - Code Retour : 00")},
+      {"both CM 90, other groups", clinic("90", "900", "41"), computed("90", "910", "04"), 1,
+       RunCounters{.diff_cm90_cm90 = 1},
+       entry("90 - GHM : 900 - Code Retour : 41", "90 - GHM : 910 - Code Retour : 04")},
+      {"inconsistent clinic grouping", clinic("ZZ", "ZZZ", "ZZ"), computed("05", "024", "00"), 3,
+       RunCounters{.diff_ghm_ghm = 1},
+       entry("ZZ - GHM : ZZZ - Code Retour : ZZ", "05 - GHM : 024 - Code Retour : 00")},
+      {"A lines, computed CM 90", clinic("  ", "   ", "  "), computed("90", "900", "41"), 1,
+       RunCounters{.diff_ghm_cm90 = 1}, ""},
+      {"A lines, computed GHM", clinic("  ", "   ", "  "), computed("05", "024", "00"), 2,
+       RunCounters{.diff_ghm_ghm = 1}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    RunCounters counters;
+    {
+      TextOutput differences;
+      ASSERT_TRUE(differences.create(dir.file("diffghm.rsa")));
+      compare_grouping(c.clinic, c.computed, c.n, "1234567", counters, differences);
+    }
+    EXPECT_EQ(counters_text(counters), counters_text(c.expected));
+    EXPECT_EQ(test::read_file(dir.file("diffghm.rsa")), c.differences);
+  }
+}
+
+TEST(ClinicGroupingOfStay, ReplacesFieldsOnWhichTheStayLinesDisagree) {
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> groupings;  // the 9 characters in front of each line
+    int n;
+    std::string_view expected;  // CMD, GHM and return code, 7 characters
+    int inconsistent_rum;
+  };
+  const std::vector<Case> cases = {
+      {"consistent", {"AB0502400", "CD0502400"}, 2, "0502400", 0},
+      {"second of three lines has another GHM", {"AB0502400", "AB0502500", "AB0502400"}, 3,
+       "05ZZZ00", 3},
+      {"return codes differ", {"AB0502400", "AB0502401"}, 2, "05024ZZ", 0},
+      {"CMD differs", {"AB0502400", "AB0602400"}, 2, "ZZ02400", 0},
+      {"lines beyond the merged RUM count are not compared", {"AB0502400", "AB0502400", "AB9099999"},
+       2, "0502400", 0},
+      {"A lines", {"         ", "         "}, 2, "       ", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StayLines lines;
+    for (std::string_view g : c.groupings) {
+      std::copy(g.begin(), g.end(), lines.slots[static_cast<std::size_t>(lines.count++)].clinic_grouping.begin());
+    }
+    RunCounters counters;
+    ClinicGroupingOfStay result = clinic_grouping_of_stay(lines, c.n, counters);
+    std::string fields = std::string(result.cmd.data(), 2) + std::string(result.ghm.data(), 3) +
+                         std::string(result.return_code.data(), 2);
+    EXPECT_EQ(fields, c.expected);
+    EXPECT_EQ(counters_text(counters),
+              counters_text(RunCounters{.inconsistent_rum = c.inconsistent_rum,
+                                        .inconsistent_stays = c.inconsistent_rum == 0 ? 0 : 1}));
+  }
+}
+
+}  // namespace
+}  // namespace talven

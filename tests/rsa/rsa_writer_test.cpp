@@ -1,0 +1,494 @@
+#include "rsa/rsa_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/test_files.h"
+
+namespace talven {
+namespace {
+
+void set(RumRecord& rum, RumField field, std::string_view value) {
+  std::memcpy(rum.field_data(field), value.data(), std::min(value.size(), field.width));
+}
+
+// A 45-year-old's RUM of 1 to 4 February 2024 in unit 0101.
+RumRecord base_rum() {
+  RumRecord rum;
+  rum.text.fill(' ');
+  set(rum, rum_field::finess, "123456789");
+  set(rum, rum_field::format_version, "A05");
+  set(rum, rum_field::rss_number, "1234567");
+  set(rum, rum_field::birth_date, "15031978");
+  set(rum, rum_field::sex, "1");
+  set(rum, rum_field::unit_number, "0101");
+  set(rum, rum_field::entry_date, "01022024");
+  set(rum, rum_field::entry_mode, "8");
+  set(rum, rum_field::provenance, "5");
+  set(rum, rum_field::exit_date, "04022024");
+  set(rum, rum_field::exit_mode, "8");
+  set(rum, rum_field::destination, "7");
+  set(rum, rum_field::postcode, "75012");
+  set(rum, rum_field::weight, "0070");
+  set(rum, rum_field::seance_count, "00");
+  set(rum, rum_field::rum_score, "012");
+  return rum;
+}
+
+template <typename Code>
+Code code(std::string_view text) {
+  Code c;
+  c.fill(' ');
+  std::copy_n(text.begin(), std::min(text.size(), c.size()), c.begin());
+  return c;
+}
+
+// A stay built by hand as grouping would leave it: grouped without error, lists to be set.
+struct Stay {
+  StayLines lines;
+  StayWorkspace workspace;
+  GroupingResult result;
+
+  Stay() {
+    workspace.stay_loaded = true;
+    workspace.main_unit_chosen = true;
+    workspace.age_years = 45;
+    set_result("06", "123", "00");
+    result.version = {'1', '1', '\0'};
+  }
+
+  void set_result(const char* cmd, const char* ghm, const char* rc) {
+    std::snprintf(result.cmd.data(), result.cmd.size(), "%s", cmd);
+    std::snprintf(result.ghm.data(), result.ghm.size(), "%s", ghm);
+    std::snprintf(result.return_code.data(), result.return_code.size(), "%s", rc);
+  }
+
+  // Adds RUM r with its diagnosis slots (DP, DR, DAS...) and procedure slots, and its line with
+  // the clinic grouping in front of it.
+  void add_rum(RumRecord rum, std::vector<std::string_view> diagnoses,
+               std::vector<std::string_view> procedures = {},
+               std::string_view clinic = "         ") {
+    auto r = static_cast<std::size_t>(workspace.rum_count);
+    char count[8];
+    std::snprintf(count, sizeof count, "%02d", static_cast<int>(diagnoses.size() - 2) % 100);
+    set(rum, rum_field::das_count, count);
+    std::snprintf(count, sizeof count, "%02d", static_cast<int>(procedures.size()) % 100);
+    set(rum, rum_field::procedure_count, count);
+    workspace.rums[r] = rum;
+    workspace.diagnosis_start[r] = static_cast<int16_t>(workspace.diagnosis_codes.size());
+    for (auto d : diagnoses) workspace.diagnosis_codes.push_back(code<DiagnosisCode>(d));
+    workspace.procedure_start[r] = static_cast<int16_t>(workspace.procedure_codes.size());
+    for (auto p : procedures) workspace.procedure_codes.push_back(code<ProcedureCode>(p));
+    workspace.rum_length_of_stay[r] =
+        3;  // the length the main unit choice gives 1 to 4 February; tests change it
+    ++workspace.rum_count;
+    workspace.diagnosis_start[r + 1] = static_cast<int16_t>(workspace.diagnosis_codes.size());
+    workspace.procedure_start[r + 1] = static_cast<int16_t>(workspace.procedure_codes.size());
+    workspace.procedure_total = static_cast<int16_t>(workspace.procedure_codes.size());
+
+    StayLine& line = lines.slots[static_cast<std::size_t>(lines.count++)];
+    line.format_code = 5;
+    std::copy(clinic.begin(), clinic.end(), line.clinic_grouping.begin());
+  }
+
+  static void set_list(IndexList& list, std::vector<int16_t> entries) {
+    list.entries = std::move(entries);
+    list.count = static_cast<int16_t>(list.entries.size());
+  }
+  void list_diagnoses(std::vector<int16_t> entries) { set_list(workspace.diagnosis_list, entries); }
+  void list_procedures(std::vector<int16_t> entries) { set_list(workspace.procedure_list, entries); }
+
+  // The lists the run puts in place after an error: every slot, in slot order.
+  void list_every_slot() {
+    std::vector<int16_t> all(workspace.diagnosis_codes.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int16_t>(i);
+    list_diagnoses(all);
+    all.resize(workspace.procedure_codes.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int16_t>(i);
+    list_procedures(all);
+  }
+};
+
+struct Written {
+  int status = -1;
+  std::string output;  // read right after write_rsa, before the file is closed
+  std::string differences;
+  std::string errors;
+  RunCounters counters;
+};
+
+Written write_stay(Stay& stay, const GeographicTable* geographic = nullptr) {
+  test::TempDir dir;
+  Written w;
+  TextOutput output;
+  TextOutput differences;
+  TextOutput errors;
+  EXPECT_TRUE(output.create(dir.file("out.rsa")));
+  EXPECT_TRUE(differences.create(dir.file("diffghm.rsa")));
+  EXPECT_TRUE(errors.create(dir.file("rsa.err")));
+  w.status = write_rsa(stay.lines, stay.workspace, stay.result, geographic, w.counters,
+                       {output, differences, errors});
+  w.output = test::read_file(dir.file("out.rsa"));
+  differences.close();
+  errors.close();
+  w.differences = test::read_file(dir.file("diffghm.rsa"));
+  w.errors = test::read_file(dir.file("rsa.err"));
+  return w;
+}
+
+// The record of a single written stay, its CR+LF line end checked and removed.
+std::string record_of(const Written& w) {
+  EXPECT_EQ(w.status, 0);
+  EXPECT_GE(w.output.size(), 2u);
+  EXPECT_EQ(w.output.find("\r\n"), w.output.size() - 2) << w.output;
+  return w.output.substr(0, w.output.size() - 2);
+}
+
+// Two RUM in two units, B lines grouped identically by the clinic; RUM 1 is the main RUM.
+Stay two_unit_stay() {
+  Stay stay;
+  stay.add_rum(base_rum(), {"I10", "", "E119"}, {"N122", "Y123"}, "AB0612300");
+  RumRecord second = base_rum();
+  set(second, rum_field::unit_number, "0202");
+  set(second, rum_field::entry_date, "04022024");
+  set(second, rum_field::entry_mode, "6");
+  set(second, rum_field::provenance, "1");
+  set(second, rum_field::exit_date, "09022024");
+  set(second, rum_field::rum_score, "030");
+  set(second, rum_field::postcode, "13001");  // only the first RUM's postcode counts
+  stay.add_rum(second, {"K359", "", "I10"}, {"N122", "Y123"}, "AB0612300");
+  stay.workspace.rum_length_of_stay[1] = 5;
+  stay.list_diagnoses({3, 4, 0, 2});
+  stay.list_procedures({0, 1});
+  return stay;
+}
+
+TEST(WriteRsa, WritesEveryFieldOfAGroupedStay) {
+  Stay stay = two_unit_stay();
+  Written w = write_stay(stay);
+  EXPECT_EQ(w.output, std::string("1234567"       // RSS number
+                                  "123456789"     // FINESS
+                                  "205"
+                                  "XXXXXXXXXX"
+                                  "A05"           // format version
+                                  "056"
+                                  "AB"            // clinic grouping 0-1
+                                  "06" "123" "00" // clinic CMD, GHM, return code
+                                  "11"            // classification version
+                                  "06" "123" "00" // computed CMD, GHM, return code
+                                  "02"            // RUM count
+                                  "045" "   "     // age in years, in days
+                                  "1" "8" "5"     // sex, entry mode, provenance of RUM 0
+                                  "02" "2024"     // exit month and year of the last RUM
+                                  "8" "7"         // exit mode and destination of the last RUM
+                                  " "             // stay type
+                                  "00" "00"       // C-range procedures, twice
+                                  "008" "   "     // total length of stay 3 + 5
+                                  "75999"         // geographic code without the table
+                                  "0070" "00"     // weight, seance count
+                                  "030"           // greatest RUM score
+                                  "        "
+                                  "K359  " "      " // DP, DR of the main RUM
+                                  "02" "03"       // DAS and procedure counts
+                                  "I10   " "E119  "
+                                  "N122" "Y123" "N122"  // kept code at each slot, listed code once
+                                  "\r\n"));
+  EXPECT_EQ(w.status, 0);
+  EXPECT_EQ(w.differences, "");
+  EXPECT_EQ(w.counters.identical_rum, 2);
+  EXPECT_EQ(w.counters.identical_stays, 1);
+  EXPECT_TRUE(stay.workspace.diagnosis_codes.empty());  // the stay's arrays are released
+  EXPECT_TRUE(stay.workspace.procedure_codes.empty());
+}
+
+TEST(WriteRsa, WritesTheAgeInYearsOrInDays) {
+  struct Case {
+    int16_t years, days;
+    std::string_view expected;  // positions 55-60
+  };
+  for (const Case& c : {Case{45, 0, "045   "}, Case{0, 12, "   012"}, Case{0, 0, "000   "}}) {
+    Stay stay = two_unit_stay();
+    stay.workspace.age_years = c.years;
+    stay.workspace.age_days = c.days;
+    EXPECT_EQ(record_of(write_stay(stay)).substr(55, 6), c.expected) << c.years << " " << c.days;
+  }
+}
+
+TEST(WriteRsa, PlacesTheTotalLengthOfStayByGhmAndCutsItToItsField) {
+  struct Case {
+    const char* ghm;
+    int16_t first, second;
+    std::string_view expected;  // positions 77-82
+  };
+  for (const Case& c : {Case{"123", 3, 5, "008   "}, Case{"680", 1, 2, "   003"},
+                        Case{"123", 999, 235, "123   "}, Case{"680", 2, -9, "   -07"}}) {
+    Stay stay = two_unit_stay();
+    stay.set_result("06", c.ghm, "00");
+    stay.workspace.rum_length_of_stay[0] = c.first;
+    stay.workspace.rum_length_of_stay[1] = c.second;
+    EXPECT_EQ(record_of(write_stay(stay)).substr(77, 6), c.expected) << c.ghm << " " << c.first;
+  }
+}
+
+TEST(WriteRsa, SelectsKeptCRangeAndListedProcedures) {
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> first_rum, second_rum;
+    std::vector<int16_t> list;
+    std::string_view codes;    // from position 121 on (no DAS)
+    std::string_view count;    // 119-120
+    std::string_view c_range;  // 73-76
+  };
+  const std::vector<Case> cases = {
+      {"kept code at every slot, listed code once", {"N122", "Y123"}, {"N122", "Y123"}, {0, 1},
+       "N122Y123N122", "03", "0000"},
+      {"every slot listed after an error", {"N122", "Y123"}, {"N122", "Y123"}, {0, 1, 2, 3},
+       "N122Y123N122Y123", "04", "0000"},
+      {"C050 is C-range, C600 is not", {"C050"}, {"C600"}, {0, 1}, "C050C600", "02", "0101"},
+      {"C-range limits, unlisted", {"C097", "C514", "C515"}, {"C096", "C500", "C499"}, {},
+       "C514C096C500", "03", "0303"},
+      {"kept codes unlisted, one listed other code", {"N121", "N123", "N163"}, {"N164", "N185", "Y123"},
+       {5}, "N121N123N163N164N185Y123", "06", "0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stay stay;
+    stay.add_rum(base_rum(), {"I10", ""}, c.first_rum);
+    RumRecord second = base_rum();
+    set(second, rum_field::unit_number, "0202");
+    stay.add_rum(second, {"K359", ""}, c.second_rum);
+    stay.list_diagnoses({0, 1});
+    stay.list_procedures(c.list);
+    std::string record = record_of(write_stay(stay));
+    EXPECT_EQ(record.substr(121), c.codes);
+    EXPECT_EQ(record.substr(119, 2), c.count);
+    EXPECT_EQ(record.substr(73, 4), c.c_range);
+  }
+}
+
+TEST(WriteRsa, WritesNoDasForAListOfTwoAndAtMost98) {
+  Stay two;
+  two.add_rum(base_rum(), {"I10", "", "E119"}, {"N122"});
+  two.list_diagnoses({0, 1});
+  two.list_procedures({0});
+  EXPECT_EQ(record_of(write_stay(two)).substr(105), "I10   " "      " "00" "01" "N122");
+
+  // 120 listed slots over two RUM; the stay type is read over all 120, past the 98 DAS written.
+  Stay many;
+  std::vector<std::string> codes;
+  for (int i = 0; i < 120; ++i) codes.push_back("A" + std::to_string(1000 + i));
+  codes[110] = "Z7580";
+  std::vector<std::string_view> first(codes.begin(), codes.begin() + 62);
+  std::vector<std::string_view> second(codes.begin() + 62, codes.end());
+  many.add_rum(base_rum(), first);
+  many.add_rum(base_rum(), second);
+  many.list_every_slot();
+  std::string record = record_of(write_stay(many));
+  std::string das;
+  for (int i = 2; i < 100; ++i) das += codes[static_cast<std::size_t>(i)] + " ";
+  EXPECT_EQ(record.substr(105), "A1000 " "A1001 " "98" "00" + das);
+  EXPECT_EQ(record[72], 'A');
+}
+
+TEST(WriteRsa, WritesAtMost99ProceduresButCountsEveryCRangeCode) {
+  Stay stay;
+  std::vector<std::string> codes;
+  for (int i = 0; i < 110; ++i) codes.push_back("Y" + std::to_string(100 + i));
+  for (int i = 100; i < 105; ++i) codes[static_cast<std::size_t>(i)] = "C00" + std::to_string(i - 100);
+  std::vector<std::string_view> first(codes.begin(), codes.begin() + 60);
+  std::vector<std::string_view> second(codes.begin() + 60, codes.end());
+  stay.add_rum(base_rum(), {"I10", ""}, first);
+  stay.add_rum(base_rum(), {"K359", ""}, second);
+  stay.list_every_slot();
+  stay.list_diagnoses({0, 1});
+  std::string record = record_of(write_stay(stay));
+  std::string written;
+  for (int i = 0; i < 99; ++i) written += codes[static_cast<std::size_t>(i)];
+  EXPECT_EQ(record.substr(119), "99" + written);
+  EXPECT_EQ(record.substr(73, 4), "0505");
+}
+
+TEST(WriteRsa, SetsTheStayTypeFromModesAndZ7580) {
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> modes;  // entry and exit mode of each RUM
+    std::vector<std::string_view> das;    // DAS of RUM 0
+    int listed;                           // DiagnosisList count
+    char expected;
+  };
+  const std::vector<Case> cases = {
+      {"neither", {"88", "88"}, {}, 4, ' '},
+      {"one RUM entering and leaving by 0", {"00"}, {}, 2, 'B'},
+      {"first entry and last exit 0", {"06", "60"}, {}, 4, 'B'},
+      {"exit 0 followed by entry 0", {"80", "08"}, {}, 4, 'A'},
+      {"A over B", {"00", "00"}, {}, 4, 'A'},
+      {"Z7580 as a DAS", {"88", "88"}, {"E119", "Z7580"}, 6, 'A'},
+      {"Z7580 across two slots", {"88", "88"}, {"E119Z7", "580"}, 6, 'A'},
+      {"Z7580 in a slot beyond the list count", {"88", "88"}, {"E119", "Z7580"}, 3, ' '},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stay stay;
+    for (std::size_t r = 0; r < c.modes.size(); ++r) {
+      RumRecord rum = base_rum();
+      set(rum, rum_field::unit_number, r == 0 ? "0101" : "0202");
+      set(rum, rum_field::entry_mode, c.modes[r].substr(0, 1));
+      set(rum, rum_field::exit_mode, c.modes[r].substr(1, 1));
+      std::vector<std::string_view> diagnoses = {"I10", ""};
+      if (r == 0) diagnoses.insert(diagnoses.end(), c.das.begin(), c.das.end());
+      stay.add_rum(rum, diagnoses);
+    }
+    stay.list_every_slot();
+    stay.workspace.diagnosis_list.count = static_cast<int16_t>(c.listed);
+    EXPECT_EQ(record_of(write_stay(stay))[72], c.expected);
+  }
+}
+
+TEST(WriteRsa, TakesTheGeographicCodeFromTheTableWhenItIsOpen) {
+  // codegeog.tab with one entry: prefix 750 (index place 770), key 12, code 75112.
+  std::vector<uint8_t> bytes(2104 + 4, 0);
+  for (int k = 770; k < 1020; ++k) bytes[static_cast<std::size_t>(65 + 2 * k)] = 1;
+  const long packed = 7 * 23958 + 5 * 1331 + 1 * 121 + 1 * 11 + 2;
+  bytes[2104] = 12;
+  bytes[2105] = static_cast<uint8_t>(packed >> 16);
+  bytes[2106] = static_cast<uint8_t>(packed >> 8);
+  bytes[2107] = static_cast<uint8_t>(packed);
+  test::TempDir dir;
+  test::write_file(dir.file("codegeog.tab"), bytes);
+  GeographicTable table;
+  ASSERT_TRUE(open_geographic_table(table, dir.path() + "/"));
+
+  Stay stay = two_unit_stay();
+  EXPECT_EQ(record_of(write_stay(stay, &table)).substr(83, 5), "75112");
+  Stay without = two_unit_stay();
+  GeographicTable closed;
+  EXPECT_EQ(record_of(write_stay(without, &closed)).substr(83, 5), "75999");
+}
+
+TEST(WriteRsa, WritesABlockedStayFromItsRumAsTheyStand) {
+  // Two RUM of one unit, not merged: the blocking error stopped the stay before the main unit
+  // choice, so the per-RUM lengths hold nothing of this stay.
+  Stay stay;
+  RumRecord first = base_rum();
+  set(first, rum_field::rum_score, "005");
+  stay.add_rum(first, {"I10", "", "E119"}, {"N122", "Y123"});
+  RumRecord second = base_rum();
+  set(second, rum_field::entry_date, "04022024");
+  set(second, rum_field::exit_date, "10022024");
+  set(second, rum_field::rum_score, "020");
+  stay.add_rum(second, {"K359", ""}, {"N122", "Y123"});
+  stay.workspace.rum_length_of_stay = {400, 400};
+  stay.workspace.main_unit_chosen = false;
+  stay.set_result("90", "900", "41");
+  stay.list_every_slot();
+  Written w = write_stay(stay);
+  EXPECT_EQ(w.output, std::string("1234567" "123456789" "205" "XXXXXXXXXX" "A05" "056"
+                                  "  " "  " "   " "  "  // A lines
+                                  "11" "90" "900" "41"
+                                  "02" "045" "   " "1" "8" "5" "02" "2024" "8" "7" " " "00" "00"
+                                  "009" "   "  // 3 + 6 days
+                                  "75999" "0070" "00"
+                                  "020"  // greatest score
+                                  "        "
+                                  "I10   " "      " "03" "04"
+                                  "E119  " "K359  " "      "
+                                  "N122" "Y123" "N122" "Y123"
+                                  "\r\n"));
+  EXPECT_EQ(w.differences, "");
+  EXPECT_EQ(w.counters.diff_ghm_cm90, 1);
+}
+
+// An A05 line without prefix zone content, with its DAS, ignored entries and procedures.
+std::string a05_line(std::string_view rss, std::string_view entry, std::string_view exit,
+                     std::string_view modes, std::string_view score, int das, int procedures) {
+  std::string line = "987654321A05";
+  line += rss;
+  line += std::string(16, ' ');
+  line += "01012024" "2" "0303";
+  line += entry;
+  line += modes.substr(0, 1);
+  line += "5";
+  line += exit;
+  line += modes.substr(1, 1);
+  line += "9";
+  line += "2A004" "3500" "02";
+  char counts[8];
+  std::snprintf(counts, sizeof counts, "%02d00%02d", das, procedures);
+  line += counts;
+  line += "P071    " "        ";
+  line += score;
+  line += std::string(15, ' ');
+  for (int i = 0; i < das; ++i) line += "Q211    ";
+  for (int i = 0; i < procedures; ++i) line += "N122";
+  return line;
+}
+
+TEST(WriteRsa, WritesAStayFailedBeforeTheWorkspaceFillFromItsLines) {
+  Stay stay;
+  // What the previous stay left in the workspace must not show.
+  stay.add_rum(base_rum(), {"I10", "", "E119"}, {"N122"});
+  stay.list_every_slot();
+  stay.workspace.age_years = 77;
+  stay.workspace.stay_loaded = false;
+  stay.workspace.main_unit_chosen = false;
+  stay.set_result("90", "910", "08");
+  stay.result.version = {'\0', '\0', '\0'};
+  stay.lines.count = 2;
+  stay.lines.slots[0].text = a05_line("7654321", "01012024", "03012024", "00", "040", 1, 1);
+  stay.lines.slots[1].text = a05_line("7654321", "03012024", "07012024", "88", "007", 0, 0);
+  stay.lines.slots[0].clinic_grouping = blank_clinic_grouping;
+  Written w = write_stay(stay);
+  EXPECT_EQ(w.output, std::string("7654321" "987654321" "205" "XXXXXXXXXX" "A05" "056"
+                                  "  " "  " "   " "  "
+                                  "  "  // no classification version yet
+                                  "90" "910" "08"
+                                  "02" "000" "   " "2" "0" "5" "01" "2024" "8" "9"
+                                  " "  // entry 0 on the first line, exit 8 on the last
+                                  "00" "00" "006" "   "
+                                  "2A999" "3500" "02" "040" "        "
+                                  "      " "      " "00" "00"
+                                  "\r\n"));
+  EXPECT_EQ(w.counters.diff_ghm_cm90, 1);
+  EXPECT_TRUE(stay.workspace.diagnosis_codes.empty());
+}
+
+TEST(WriteRsa, WritesBlankRumForALineThatCannotBeConverted) {
+  Stay stay;
+  stay.workspace.stay_loaded = false;
+  stay.set_result("90", "910", "03");
+  stay.lines.count = 1;
+  stay.lines.slots[0].text = "987654321A05";  // far shorter than its version calls for
+  std::string record = record_of(write_stay(stay));
+  EXPECT_EQ(record, std::string(16, ' ') + "205" "XXXXXXXXXX" "   " "056" + std::string(9, ' ') +
+                        "11" "90" "910" "03" "01" "000" + std::string(15, ' ') + "00" "00" "000" +
+                        "   " "  999" + std::string(6, ' ') + "000" + std::string(20, ' ') + "00" "00");
+}
+
+TEST(WriteRsa, MarksAndListsAStayWhoseLinesDisagreeOnTheClinicGhm) {
+  Stay stay;
+  stay.add_rum(base_rum(), {"I10", ""}, {}, "AB0502400");
+  RumRecord rum = base_rum();
+  set(rum, rum_field::unit_number, "0202");
+  stay.add_rum(rum, {"I10", ""}, {}, "AB0502500");
+  set(rum, rum_field::unit_number, "0303");
+  stay.add_rum(rum, {"I10", ""}, {}, "AB0502400");
+  stay.list_diagnoses({0, 1});
+  stay.set_result("05", "024", "00");
+  Written w = write_stay(stay);
+  EXPECT_EQ(record_of(w).substr(35, 9), "AB05ZZZ00");
+  EXPECT_EQ(w.counters.inconsistent_rum, 3);
+  EXPECT_EQ(w.counters.inconsistent_stays, 1);
+  EXPECT_EQ(w.counters.diff_ghm_ghm, 1);
+  EXPECT_EQ(w.differences,
+            "===================================================N\260 de RSS : 1234567 : \r\n"
+            "Groupage clinique        : CMD : 05 - GHM : ZZZ - Code Retour : 00\r\n"
+            "Groupage TALVEN-KIPLO V1 : CMD : 05 - GHM : 024 - Code Retour : 00\r\n");
+}
+
+}  // namespace
+}  // namespace talven
