@@ -1,0 +1,228 @@
+#include "run/input_stream.h"
+
+#include <charconv>
+#include <new>
+
+#include "base/decimal.h"
+
+namespace talven {
+namespace {
+
+// The four line tags, with the length each requires: base + diagnosis width x (sum of the
+// diagnosis counts) + 4 x the procedure count. The B positions are the A ones shifted by the 12
+// characters in front of a B line.
+struct TagRule {
+  std::string_view tag;
+  LineFormatCode kind;
+  long base;
+  long diagnosis_width;
+  std::size_t diagnosis_counts[2];  // positions of the counts of diagnosis-sized entries (0: none)
+  std::size_t procedure_count;
+  bool b_line;
+  int32_t RunCounters::*counter;
+};
+
+constexpr TagRule tag_rules[] = {
+    {"A04", 4, 101, 6, {85, 0}, 87, false, &RunCounters::a04_lines},
+    {"B04", 4, 113, 6, {97, 0}, 99, true, &RunCounters::b04_lines},
+    {"A05", 5, 119, 8, {79, 81}, 83, false, &RunCounters::a05_lines},
+    {"B05", 5, 131, 8, {91, 93}, 95, true, &RunCounters::b05_lines},
+};
+
+constexpr std::size_t tag_position = 9;
+constexpr std::size_t rss_position = 12;
+constexpr std::size_t rss_width = 7;
+constexpr std::size_t finess_width = 9;
+constexpr std::size_t b_prefix_width = 12;
+
+const TagRule* rule_of(std::string_view line) {
+  for (const TagRule& rule : tag_rules) {
+    if (field_equals(line, tag_position, rule.tag)) return &rule;
+  }
+  return nullptr;
+}
+
+long expected_length(std::string_view line, const TagRule& rule) {
+  long diagnoses = 0;
+  for (std::size_t position : rule.diagnosis_counts) {
+    if (position != 0) diagnoses += read_decimal_at(line, position, 2);
+  }
+  return rule.base + rule.diagnosis_width * diagnoses +
+         4 * read_decimal_at(line, rule.procedure_count, 2);
+}
+
+// Removes the line end that ends a line read, and nothing else: a line cut at its reading limit
+// or the last line of a file without a line end keeps all its characters.
+void remove_line_end(std::string& text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+}
+
+bool same_rss_number(std::string_view a, std::string_view b) {
+  for (std::size_t k = 0; k < rss_width; ++k) {
+    if (char_or_blank(a, rss_position + k) != char_or_blank(b, rss_position + k)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+long expected_line_length(std::string_view line) {
+  const TagRule* rule = rule_of(line);
+  return rule == nullptr ? -1 : expected_length(line, *rule);
+}
+
+void recognise_line(InputLine& line, RunCounters& counters) {
+  line.clinic_grouping = blank_clinic_grouping;
+  const TagRule* rule = rule_of(line.text);
+  if (rule == nullptr) {
+    line.format_code = 0;
+    return;
+  }
+  if (expected_length(line.text, *rule) == static_cast<long>(line.text.size())) {
+    line.format_code = rule->kind;
+    ++(counters.*rule->counter);
+  } else {
+    line.format_code = 59;
+  }
+  if (rule->b_line) {
+    // A recognised B tag at position 9 means the line holds at least 12 characters.
+    copy_field(line.text, 0, line.clinic_grouping);
+    line.text.erase(0, b_prefix_width);
+  }
+}
+
+InputStream::InputStream(LineReader& reader, TextOutput& output, TextOutput& log,
+                         RunCounters& counters, std::string& finess)
+    : reader_(reader), output_(output), log_(log), counters_(counters), finess_(finess) {
+  look_ahead_.text.reserve(first_rum_line_limit);
+  current_.text.reserve(first_rum_line_limit);
+}
+
+bool InputStream::read_header_line(HeaderLine& header) {
+  header.present = reader_.read_line(header_line_limit, header.text);
+  if (!header.present) return false;
+  output_.write(header.text);
+  // The first record must start a line of its own, even after a header cut at its limit or
+  // a header that ends the file without a line end.
+  if (header.text.back() != '\n') output_.write("\n");
+  return true;
+}
+
+FirstLineStatus InputStream::read_first_rum_line() {
+  if (!reader_.read_line(first_rum_line_limit, look_ahead_.text)) {
+    end_of_input_ = true;
+    look_ahead_.text.assign(end_marker);
+    recognise_line(look_ahead_, counters_);
+    return FirstLineStatus::no_line;
+  }
+  if (look_ahead_.text.size() == first_rum_line_limit) {
+    finess_.resize(finess_width);
+    copy_field(look_ahead_.text, 0, finess_);
+    finess_set_ = true;
+    log_.write("\nFichier au format incorrect\n");
+    log_.write("Enregistrement sans CR+LF pour un fichier DOS\n");
+    return FirstLineStatus::too_long;
+  }
+  remove_line_end(look_ahead_.text);
+  recognise_line(look_ahead_, counters_);
+  // The run's FINESS is the first line's, after the conversion of a B line; the report headers
+  // are written with it before the first stay is handled.
+  finess_.resize(finess_width);
+  copy_field(look_ahead_.text, 0, finess_);
+  finess_set_ = true;
+  return FirstLineStatus::read;
+}
+
+void InputStream::read_look_ahead() {
+  if (reader_.read_line(rum_line_limit, look_ahead_.text)) {
+    remove_line_end(look_ahead_.text);
+  } else {
+    end_of_input_ = true;
+    look_ahead_.text.assign(end_marker);
+  }
+  recognise_line(look_ahead_, counters_);
+}
+
+void InputStream::write_rejection(std::string_view message) {
+  char number[16];
+  auto [end, error] = std::to_chars(number, number + sizeof number, counters_.lines_read);
+  (void)error;
+  output_.write(finess_);
+  output_.write("205XXXXXXXXXX Enregistrement N\260 ");
+  output_.write(std::string_view(number, static_cast<std::size_t>(end - number)));
+  output_.write(" du fichier d'entr\351e : ");
+  output_.write(message);
+  output_.write(" \n");
+}
+
+bool InputStream::keep_current_line() {
+  StayLine& slot = stay_.slots[static_cast<std::size_t>(stay_.count)];
+  try {
+    slot.text.assign(current_.text);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  slot.format_code = current_.format_code;
+  slot.clinic_grouping = current_.clinic_grouping;
+  ++stay_.count;
+  return true;
+}
+
+StayStatus InputStream::next_stay() {
+  while (!end_of_input_) {
+    ++counters_.lines_read;
+    std::swap(current_, look_ahead_);
+    read_look_ahead();
+
+    if (!finess_set_) {
+      finess_.resize(finess_width);
+      copy_field(current_.text, 0, finess_);
+      finess_set_ = true;
+    }
+
+    const bool new_stay = stay_completed_;
+    stay_completed_ = false;
+
+    if (rule_of(current_.text) == nullptr || current_.text.size() < shortest_rum_line) {
+      write_rejection(unknown_line_message);
+      // The lines gathered before it are dropped and the lines after it begin a new stay; the
+      // over-limit mark of a stay it interrupts goes with them.
+      release_stay();
+      over_limit_ = false;
+      continue;
+    }
+
+    const bool last_of_stay = end_of_input_ || !same_rss_number(current_.text, look_ahead_.text);
+    if (last_of_stay) stay_completed_ = true;
+
+    if (new_stay) {
+      release_stay();
+      over_limit_ = false;
+    }
+
+    if (stay_.count < max_rums) {
+      if (!keep_current_line()) {
+        write_rejection(no_memory_message);
+        release_stay();
+        return StayStatus::memory_failure;
+      }
+    } else {
+      over_limit_ = true;
+    }
+
+    if (!last_of_stay) continue;
+
+    ++counters_.stays_closed;
+    if (over_limit_) {
+      write_rejection(too_many_lines_message);
+      release_stay();
+      continue;
+    }
+    return StayStatus::stay_ready;
+  }
+  return StayStatus::end_of_input;
+}
+
+void InputStream::release_stay() { stay_.count = 0; }
+
+}  // namespace talven

@@ -1,0 +1,169 @@
+#include "run/reports.h"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "base/decimal.h"
+
+namespace talven {
+namespace {
+
+constexpr const char* program_version = "056";
+
+constexpr const char* errors_title =
+    "      Erreurs retrouv\351e TALVEN-Priv\351  Version %s (KIPLO V1)\n";
+constexpr const char* differences_title =
+    "      Diff\351rences de groupage entre TALVEN-Priv\351  Version %s (KIPLO V1) et fichier RSS "
+    "clinique\n";
+constexpr const char* log_title = "      Rapport d'ex\351cution de TALVEN-Priv\351  Version %s \n";
+
+constexpr std::size_t rss_position = 12;
+constexpr std::size_t rss_width = 7;
+constexpr std::size_t finess_width = 9;
+
+// Writes the `width` characters of `line` at `pos`, blanks where the line ends.
+void write_field(TextOutput& out, std::string_view line, std::size_t pos, std::size_t width) {
+  std::array<char, 16> buffer;
+  std::span<char> field(buffer.data(), width);
+  copy_field(line, pos, field);
+  out.write(std::string_view(field.data(), field.size()));
+}
+
+// DD/MM/YYYY from an 8-character DDMMYYYY field of the header line.
+void write_period_date(TextOutput& out, std::string_view header, std::size_t pos) {
+  write_field(out, header, pos, 2);
+  out.write("/");
+  write_field(out, header, pos + 2, 2);
+  out.write("/");
+  write_field(out, header, pos + 4, 4);
+}
+
+void write_report_header(TextOutput& out, const char* title, std::string_view finess,
+                         const HeaderLine& header, const LocalTime& time) {
+  const std::string_view content = header.content();
+  out.write("FINESS n\260 ");
+  out.write(finess);
+  out.print(title, program_version);
+  out.print("\n\nDate de traitement : %02d/%02d/%04d %02d:%02d  - N\260 de Lot : ", time.day,
+            time.month, time.year, time.hour, time.minute);
+  write_field(out, content, header_lot_number, 3);
+  out.write("  \n");
+  out.write("P\351riode du ");
+  write_period_date(out, content, header_period_start);
+  out.write(" au ");
+  write_period_date(out, content, header_period_end);
+  out.write("\n");
+  out.write("\n");
+}
+
+double percent_of(int32_t count, int32_t total) {
+  if (total == 0) return 0.0;
+  return static_cast<double>(count) * 100.0 / static_cast<double>(total);
+}
+
+}  // namespace
+
+void write_report_headers(TextOutput& errors, TextOutput& differences, std::string_view finess,
+                          const HeaderLine& header, const LocalTime& processing_time) {
+  write_report_header(errors, errors_title, finess, header, processing_time);
+  write_report_header(differences, differences_title, finess, header, processing_time);
+}
+
+void write_grouping_error(TextOutput& errors, const StayLines& stay, const GroupingResult& result) {
+  errors.write("================================\n");
+  errors.write("N\260 de RSS ");
+  write_field(errors, stay.slots[0].text, rss_position, rss_width);
+  errors.write(" : \n");
+  errors.print("Erreur de groupage : GHM : %3.3s  Code Retour : %2.2s\n", result.ghm.data(),
+               result.return_code.data());
+}
+
+void write_c05_line(TextOutput& errors, std::string_view finess, long line_number) {
+  // The FINESS right-aligned in 9 characters, "C05", and ten X over the next ten positions.
+  std::string_view shown = finess.substr(0, finess_width);
+  for (std::size_t k = shown.size(); k < finess_width; ++k) errors.write(" ");
+  errors.write(shown);
+  errors.write("C05XXXXXXXXXX Enregistrement no ");
+  char number[24];
+  auto [end, error] = std::to_chars(number, number + sizeof number, line_number);
+  (void)error;
+  errors.write(std::string_view(number, static_cast<std::size_t>(end - number)));
+  errors.write(" du fichier d'entr\351e :Format de RUM non conforme\n");
+}
+
+void write_execution_report(TextOutput& log, const ExecutionReport& report) {
+  const RunCounters& c = report.counters;
+  const std::string input(report.input_path);
+  const std::string output(report.output_path);
+  const std::string version(report.classification_version);
+
+  write_report_header(log, log_title, report.finess, report.header, report.processing_time);
+  log.print("%6ld Enregistrements lus dans le fichier : %s \n", long{c.lines_read}, input.c_str());
+  if (c.rejected_lines != 0) {
+    log.print("%6ld Enregistrements rejet\351s - Format Non Conforme - \n", long{c.rejected_lines});
+  }
+  if (c.a04_lines != 0) {
+    log.print("%6ld Enregistrements au format 97 CIM10 non group\351 \n", long{c.a04_lines});
+  }
+  if (c.a05_lines != 0) {
+    log.print("%6ld Enregistrements au format 2000 CIM10 non group\351 \n", long{c.a05_lines});
+  }
+  if (c.b04_lines != 0) {
+    log.print("%6ld Enregistrements au format 97 CIM10 group\351 \n", long{c.b04_lines});
+  }
+  if (c.b05_lines != 0) {
+    log.print("%6ld Enregistrements au format 2000 CIM10 group\351 \n", long{c.b05_lines});
+  }
+  log.print("%6ld  RSA  \351crits  dans  le  fichier : %s (V. Classif : %s)\n",
+            long{c.stays_closed}, output.c_str(), version.c_str());
+  log.write("\n");
+
+  if (static_cast<long>(c.b04_lines) + c.b05_lines != 0) {
+    log.write("                   Analyse de la conformit\351 du groupage\n");
+    log.write("\n");
+    log.print("     %6ld RUM (%6.2f%%) pour %6ld s\351jours group\351s \340 l'identique\n",
+              long{c.identical_rum}, percent_of(c.identical_rum, c.lines_read),
+              long{c.identical_stays});
+    log.print("dont %6ld RUM (%6.2f%%) pour %6ld s\351jours en CM 90\n\n",
+              long{c.identical_cm90_rum}, percent_of(c.identical_cm90_rum, c.lines_read),
+              long{c.identical_cm90_stays});
+    if (c.inconsistent_rum != 0) {
+      log.print("Groupage inconstant dans le fichier d'entr\351e : %6ld RUM soit %6ld RSA\n",
+                long{c.inconsistent_rum}, long{c.inconsistent_stays});
+    }
+    log.write("\n\tDiff\351rence entre groupage lu et groupage calcul\351 par TALVEN\n");
+    log.write("\t-----------------------------------------------------------\n");
+    log.write("\tVotre groupeur         TALVEN                Nombre de RSA\n");
+    log.write("\t-----------------------------------------------------------\n");
+    log.print("\t GHM xxx            GHM yyy diff\351rent          %6ld\n", long{c.diff_ghm_ghm});
+    log.print("\t GHM xxx            CM 90                      %6ld\n", long{c.diff_ghm_cm90});
+    log.print("\t  CM 90             GHM xxx                    %6ld\n", long{c.diff_cm90_ghm});
+    log.print("\t  CM 90             CM 90, groupe diff\351rent    %6ld\n", long{c.diff_cm90_cm90});
+    log.write("\t  CM 90             CM 90, groupe identique       \n");
+    log.print("\t                    code retour diff\351rent      %6ld\n",
+              long{c.diff_return_code});
+    log.write("\t-----------------------------------------------------------\n");
+  } else {
+    log.print("Fichier d'entr\351e %s : RSS non group\351s\n\n", input.c_str());
+    log.print("Nombre de s\351jours group\351s sans erreur : %6ld\n", long{c.diff_ghm_ghm});
+    log.print("Nombre de s\351jours en erreur           : %6ld\n\n", long{c.diff_ghm_cm90});
+  }
+}
+
+void write_history_line(TextOutput& history, std::string_view input_path, const HeaderLine& header,
+                        const RunCounters& counters) {
+  const std::string_view content = header.content();
+  history.write(input_path);
+  history.write(" ; ");
+  write_field(history, content, header_lot_number, 3);
+  history.write(" ; ");
+  write_period_date(history, content, header_period_start);
+  history.write(" ; ");
+  write_period_date(history, content, header_period_end);
+  history.print(" ; %ld ; %ld ; %ld \n", long{counters.lines_read}, long{counters.stays_closed},
+                long{counters.diff_ghm_cm90});
+}
+
+}  // namespace talven

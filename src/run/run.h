@@ -1,0 +1,13 @@
+#pragma once
+// The whole run: run files, arguments, tables check, header line, the stay loop, the execution
+// report and the history line.
+#include "run/stay_handler.h"
+
+namespace talven {
+
+// Runs the grouper on argv[1] (input), argv[2] (output) and argv[3] (tables directory); further
+// arguments are ignored. Every stay goes to `handler`. Gives the exit status: 0 after a complete
+// run, 1 for a setup, table or input failure, or the status a handler ended the run with.
+int run_talven(int argc, char** argv, StayHandler& handler);
+
+}  // namespace talven

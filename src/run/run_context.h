@@ -1,0 +1,32 @@
+#pragma once
+// What the handling of one stay needs from the run: the open run files, the counters, the run's
+// FINESS and header line, the tables, the processing time and the classification version.
+#include <array>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/text_output.h"
+#include "rsa/run_counters.h"
+#include "run/input_stream.h"
+#include "tables/geographic_table.h"
+
+namespace talven {
+
+struct RunContext {
+  TextOutput errors;       // rsa.err
+  TextOutput log;          // talvenp.log
+  TextOutput history;      // rsa.res
+  TextOutput output;       // the output file
+  TextOutput differences;  // diffghm.rsa
+
+  RunCounters counters;
+  std::string finess;  // empty until the first RUM line is read, then 9 characters
+  HeaderLine header;
+  std::string tables_prefix;   // the tables directory, ending with a separator (or empty)
+  GeographicTable geographic;  // not open when codegeog.tab is absent
+  LocalTime processing_time;
+  // As the last grouping left it; an empty text until a stay sets it.
+  std::array<char, 3> classification_version{'\0', '\0', '\0'};
+};
+
+}  // namespace talven

@@ -1,0 +1,28 @@
+# Script of the `demo` target: cmake -DTALVEN=... -DINPUT=... -DTABLES=... -DRUN_DIR=... -P
+set(output ${RUN_DIR}/demo.rsa)
+set(command ${TALVEN} ${INPUT} ${output} ${TABLES}/)
+string(REPLACE ";" " " shown "TALVEN_RUN_DIR=${RUN_DIR} ${command}")
+
+set(missing "")
+if(NOT EXISTS ${INPUT})
+  list(APPEND missing "demo input ${INPUT}")
+endif()
+foreach(table arbredec.tab diag10cr.tab actecara.tab)
+  if(NOT EXISTS ${TABLES}/${table})
+    list(APPEND missing "table ${TABLES}/${table}")
+  endif()
+endforeach()
+if(missing)
+  string(REPLACE ";" "\n  " missing_text "${missing}")
+  message(STATUS "demo: would run\n  ${shown}\nskipped, missing:\n  ${missing_text}")
+  return()
+endif()
+
+file(MAKE_DIRECTORY ${RUN_DIR})
+message(STATUS "demo: ${shown}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TALVEN_RUN_DIR=${RUN_DIR} ${command}
+                RESULT_VARIABLE status)
+message(STATUS "demo: exit status ${status}; output ${output}; run files in ${RUN_DIR}")
+if(NOT status STREQUAL "0")
+  message(FATAL_ERROR "demo: talven ended with status ${status}")
+endif()

@@ -1,0 +1,71 @@
+#include "run/stay_dispatch.h"
+
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+#include "rsa/rsa_writer.h"
+#include "run/reports.h"
+#include "stay/workspace_fill.h"
+
+namespace talven {
+namespace {
+
+constexpr int table_failure = 9;
+constexpr int malformed_line = 59;
+
+// Rejection as format not conforming: the stay's lines count as rejected, C05 line in rsa.err.
+void reject_stay(const StayLines& stay, RunContext& run) {
+  run.counters.rejected_lines += stay.count;
+  write_c05_line(run.errors, run.finess, run.counters.lines_read);
+}
+
+}  // namespace
+
+GroupingStayHandler::GroupingStayHandler() : context_(std::make_unique<GroupingContext>()) {}
+
+int GroupingStayHandler::handle_stay(const StayLines& stay, RunContext& run) {
+  last_return_code_ = -1;
+  if (has_nonconforming_line(stay)) {
+    reject_stay(stay, run);
+    return 0;
+  }
+  GroupingContext& context = *context_;
+  context.tables_prefix = run.tables_prefix;
+
+  std::array<std::string_view, max_rums> lines;
+  for (int i = 0; i < stay.count; ++i) lines[i] = stay.slots[i].text;
+  result_.return_code = {'0', '0', '\0'};
+  ReturnCode code = group_stay(context, std::span(lines.data(), stay.count), result_);
+  last_return_code_ = code;
+  run.classification_version = result_.version;
+
+  if (code == table_failure) {
+    run.log.write("Probleme d'ouverture des tables\n");
+    release_stay_arrays(context.workspace);
+    return 1;
+  }
+  if (code != 0) {
+    write_grouping_error(run.errors, stay, result_);
+    StayWorkspace& workspace = context.workspace;
+    if (!fill_identity_list(workspace.diagnosis_list)) {
+      run.log.write("10\n");
+      release_stay_arrays(workspace);
+      return 99;
+    }
+    if (!fill_identity_list(workspace.procedure_list)) {
+      run.log.write("11\n");
+      release_stay_arrays(workspace);
+      return 99;
+    }
+  }
+  if (code == malformed_line) {
+    release_stay_arrays(context.workspace);
+    reject_stay(stay, run);
+    return 0;
+  }
+  return write_rsa(stay, context.workspace, result_, &run.geographic, run.counters,
+                   RsaOutputs{run.output, run.differences, run.errors});
+}
+
+}  // namespace talven
