@@ -463,7 +463,8 @@ long peak_resident_kib(const RunFiles& files) {
   const std::string result = files.dir.file("peak");
   const int status = test::run_program(
       PEAK_RSS_EXECUTABLE, {result, TALVEN_EXECUTABLE, files.input, files.output, files.tables},
-      {"TALVEN_RUN_DIR=" + files.run_dir});
+      // Under AddressSanitizer freed blocks wait in a quarantine that would count as growth.
+      {"TALVEN_RUN_DIR=" + files.run_dir, "ASAN_OPTIONS=quarantine_size_mb=0"});
   int run_status = -1;
   long peak = -1;
   if (status != 0 ||
