@@ -70,24 +70,22 @@ SumCheck check_table_sums(const ReadOnlyFile& file, int block_count) {
   }
   uint32_t total = 0;
   for (uint32_t s : rows) total += s;
-  if (total != read_file_be32(file, 28)) {
-    check.status = Status::total_differs;
-    return check;
-  }
-  for (uint64_t i = 0; i < n; ++i) {
-    if (read_be32(stored_rows + 4 * i) != rows[static_cast<std::size_t>(i)]) {
-      check.status = Status::row_differs;
-      check.index = i;
+  auto differs = [&check](Status status, uint64_t index, uint32_t stored, uint32_t computed) {
+    check.status = status;
+    check.index = index;
+    check.stored = stored;
+    check.computed = computed;
+    return stored != computed;
+  };
+  if (differs(Status::total_differs, 0, read_file_be32(file, 28), total)) return check;
+  for (uint64_t i = 0; i < n; ++i)
+    if (differs(Status::row_differs, i, read_be32(stored_rows + 4 * i), rows[static_cast<std::size_t>(i)]))
       return check;
-    }
-  }
-  for (uint64_t j = 0; j < n; ++j) {
-    if (read_be32(stored_columns + 4 * j) != columns[static_cast<std::size_t>(j)]) {
-      check.status = Status::column_differs;
-      check.index = j;
+  for (uint64_t j = 0; j < n; ++j)
+    if (differs(Status::column_differs, j, read_be32(stored_columns + 4 * j), columns[static_cast<std::size_t>(j)]))
       return check;
-    }
-  }
+  check.index = 0;
+  check.stored = check.computed = 0;
   check.status = Status::holds;
   return check;
 }

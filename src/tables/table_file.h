@@ -58,6 +58,8 @@ struct SumCheck {
   uint32_t data_size = 0;   // S, the sum of the block sizes (32 bits)
   uint64_t side = 0;        // n, the number of row sums and of column sums
   uint64_t index = 0;       // the row or column whose stored sum differs
+  uint32_t stored = 0;      // the differing stored value (header total, row or column sum)
+  uint32_t computed = 0;    // and the value the data area gives
 };
 SumCheck check_table_sums(const ReadOnlyFile& file, int block_count);
 

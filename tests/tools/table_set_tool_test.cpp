@@ -1,0 +1,283 @@
+// The table-set tool on small hand-written sets: what it builds is what the grouper reads, its
+// mistakes are named with file and line, and its check says what holds.
+#include "table_set_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "support/test_files.h"
+#include "table_texts.h"
+#include "tables/decision_tree.h"
+#include "tables/diagnosis_table.h"
+#include "tables/geographic_table.h"
+#include "tables/procedure_table.h"
+
+namespace talven::tables_tool {
+namespace {
+
+constexpr std::string_view tree_text = R"(version "11"
+node 0 test=5 p1=3 p2=0x40 p3=1 child=1   # main DP: byte 3 has bit 0x40?
+node 1 leaf cmd=5 ghm=7                   # no
+node 2 leaf cmd=5 ghm=8 return=0          # yes
+)";
+
+constexpr std::string_view diagnosis_text = R"(version "11"
+attribute_size 8
+bit usable byte=5 mask=0x01
+bit refused byte=5 mask=0x02
+bit cma byte=2 mask=0x01
+block 4 record_length=16
+record 0 both=-                       # codes that the index does not hold
+record 1 both=usable
+record 2 sex1=usable+cma sex2=usable
+code A00 record=1
+code K35 record=1 column=37
+code K358 record=2 row=5
+row 5 columns=37,40-47
+)";
+
+constexpr std::string_view procedure_text = R"(version "11"
+block 1 records=26000
+block 2 record_length=17
+bit classifying byte=0 mask=0x80
+bit usable byte=16 mask=0x01
+record 0 attributes=-
+record 1 attributes=usable
+record 2 attributes=classifying+usable
+procedure A001 record=1
+procedure N122 record=2
+)";
+
+constexpr std::string_view geographic_text = R"(geo 2A004 code=2A004
+geo 30100 code=30100
+geo 61599 code=2A30A
+)";
+
+void write_sources(const test::TempDir& dir, bool with_geographic = true) {
+  test::write_file(dir.file("arbredec.txt"), tree_text);
+  test::write_file(dir.file("diag10cr.txt"), diagnosis_text);
+  test::write_file(dir.file("actecara.txt"), procedure_text);
+  if (with_geographic) test::write_file(dir.file("codegeog.txt"), geographic_text);
+}
+
+int build(const std::string& source, const std::string& out_dir, std::string* errors = nullptr) {
+  std::ostringstream out, err;
+  int status = build_table_set(source, out_dir, out, err);
+  if (errors != nullptr) *errors = err.str();
+  return status;
+}
+
+std::string check_output(const std::string& dir, int expected_status) {
+  std::ostringstream out;
+  EXPECT_EQ(check_table_set(dir, out), expected_status);
+  return out.str();
+}
+
+std::vector<std::string> compile_messages(TableKind kind, std::string_view text) {
+  Report report("t.txt");
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(compile_table(kind, text, report, bytes)) << text;
+  return report.messages();
+}
+
+TEST(TableSetTool, BuiltTablesReadAsWritten) {
+  test::TempDir source, tables;
+  write_sources(source);
+  ASSERT_EQ(build(source.path(), tables.path()), 0);
+  const std::string prefix = tables.path() + "/";
+
+  TableFile tree, diagnoses, procedures;
+  ASSERT_EQ(open_table(tree, prefix, "arbredec.tab", 1), 0);
+  ASSERT_EQ(open_table(diagnoses, prefix, "diag10cr.tab", 4), 0);
+  ASSERT_EQ(open_table(procedures, prefix, "actecara.tab", 2), 0);
+  EXPECT_EQ(tree.version, (std::array<char, 2>{'1', '1'}));
+
+  EXPECT_EQ(tree_node_count(tree), 3);
+  TreeNode root = read_tree_node(tree, 0);
+  EXPECT_EQ(std::vector<int>({root.test, root.p1, root.p2, root.p3, root.child_base}), std::vector<int>({5, 3, 64, 1, 1}));
+  TreeNode leaf = read_tree_node(tree, 2);
+  EXPECT_EQ(std::vector<int>({leaf.test, leaf.p1, leaf.p2, leaf.child_base}), std::vector<int>({12, 0, 5, 8}));
+
+  auto attributes = [&](std::string_view code, char sex) {
+    std::array<char, 6> field{' ', ' ', ' ', ' ', ' ', ' '};
+    std::copy(code.begin(), code.end(), field.begin());
+    DiagnosisInfo info;
+    lookup_diagnosis(diagnoses, field, sex, info);
+    return std::vector<int>{info.attributes[2], info.attributes[5], info.width, info.exclusion_column, info.exclusion_row};
+  };
+  EXPECT_EQ(attributes("K358", '1'), std::vector<int>({1, 1, 8, 0, 5}));
+  EXPECT_EQ(attributes("K358", '2'), std::vector<int>({0, 1, 8, 0, 5}));
+  EXPECT_EQ(attributes("K35", '2'), std::vector<int>({0, 1, 8, 37, 0}));
+  EXPECT_EQ(attributes("B00", '1'), std::vector<int>({0, 0, 8, 0, 0}));
+  for (int column : {37, 40, 47}) EXPECT_TRUE(exclusion_bit(diagnoses, 5, static_cast<uint16_t>(column))) << column;
+  for (int column : {36, 38, 48}) EXPECT_FALSE(exclusion_bit(diagnoses, 5, static_cast<uint16_t>(column))) << column;
+
+  auto procedure = [&](std::string_view code) {
+    ProcedureInfo info;
+    std::array<char, 4> field{};
+    std::copy(code.begin(), code.end(), field.begin());
+    int found = lookup_procedure(procedures, field, info);
+    return std::vector<int>{found, info.attributes[0], info.attributes[16], info.width};
+  };
+  EXPECT_EQ(procedure("N122"), std::vector<int>({1, 0x80, 1, 17}));
+  EXPECT_EQ(procedure("A001"), std::vector<int>({1, 0, 1, 17}));
+  EXPECT_EQ(procedure("Z999"), std::vector<int>({1, 0, 0, 17}));  // record 0
+  EXPECT_EQ(procedure("A000"), std::vector<int>({0, 0, 0, 0}));
+
+  GeographicTable geographic;
+  ASSERT_TRUE(open_geographic_table(geographic, prefix));
+  for (auto [postcode, code] : std::vector<std::pair<std::string_view, std::string_view>>{
+           {"2A004", "2A004"}, {"30100", "30100"}, {"61599", "2A30A"}, {"75012", "75999"}}) {
+    auto got = geographic_code(geographic, postcode);
+    EXPECT_EQ(std::string(got.begin(), got.end()), code);
+  }
+}
+
+TEST(TableSetTool, Mistakes) {
+  struct Case {
+    TableKind kind;
+    std::string text;
+    std::vector<std::string> messages;
+  };
+  const std::string v = "version \"11\"\n";
+  const std::string vh = v + "attribute_size 2\n";
+  const std::string vp = v + "block 2 record_length=17\nrecord 0\n";
+  const std::vector<Case> cases = {
+      {TableKind::tree, "node 0 test=1 child=0\n", {"t.txt: the version is missing (for example: version \"11\")"}},
+      {TableKind::tree, "version \"1\n", {"t.txt: the version is missing (for example: version \"11\")", "t.txt:1: a quoted text is not closed"}},
+      {TableKind::tree, v + "tree 0\n", {"t.txt:2: unknown keyword 'tree' (this file takes version, header, block, block_tail, block_bytes, raw, node)"}},
+      {TableKind::tree, v + "node 0 leaf cmd=1\n", {"t.txt:2: 'node' needs the field 'ghm'"}},
+      {TableKind::tree, v + "node 0 test=1 child=0 color=3\n", {"t.txt:2: 'node' has no field 'color'"}},
+      {TableKind::tree, v + "node 0 test=256 child=0x1g\n", {"t.txt:2: test: '256' is out of range (0 to 255)", "t.txt:2: child: '0x1g' is not a number"}},
+      {TableKind::tree, v + "node 0 test=12 child=0\n", {"t.txt:2: test 12 marks a leaf: write 'node N leaf cmd=... ghm=... return=...'"}},
+      {TableKind::tree, v + "node 0 test=1 child=0\nnode 0 leaf cmd=1 ghm=2\n", {"t.txt:3: node 0 is already given on line 2"}},
+      {TableKind::tree, v + "node 0 test=1 child=1\nnode 3 leaf cmd=1 ghm=1\n", {"t.txt:3: node 1 to 2 are missing: every node from 0 to the highest must be listed"}},
+      {TableKind::tree, v + "block 1 record_length=4\nnode 0 test=1 child=2\n", {"t.txt:3: with record_length 4 a node holds only its first 4 bytes: 'child' must be 0"}},
+      {TableKind::tree, v + "node 0 test=1 child=0 x\n", {"t.txt:2: the value 'x' follows the named fields; write it before them"}},
+      {TableKind::tree, v + "raw 00\n", {"t.txt:1: a file given by 'raw' lines (from line 2) holds nothing else"}},
+      {TableKind::tree, v + "block 2\n", {"t.txt:2: this table has blocks 1 to 1, not 2"}},
+      {TableKind::diagnoses, v + "code K35 record=0\n", {"t.txt: attribute_size is missing (the size H of one half of an attribute record)"}},
+      {TableKind::diagnoses, vh + "record 0\ncode K35 record=0\ncode K35 record=0\n", {"t.txt:5: the code K35 is already listed on line 4 (a lookup finds only the first; mark a deliberate copy duplicate=yes)"}},
+      {TableKind::diagnoses, vh + "record 0\ncode K35+8+ record=0\ncode k35 record=0\n", {"t.txt:4: '+' may not be the sixth character of a code, not 'K35+8+'", "t.txt:5: a code starts with an upper-case letter, not 'k35'"}},
+      {TableKind::diagnoses, vh + "record 0\ncode K35 record=1 row=3\n", {"t.txt:4: the code K35 names attribute record 1, which is not listed (records 0 to 0)", "t.txt:4: the code K35 names matrix row 3, beyond the 0 rows of block 4"}},
+      {TableKind::diagnoses, vh + "record 0 both=cma\nrecord 1 both=000000\n", {"t.txt:3: both: no bit is named 'cma'", "t.txt:4: both: 3 bytes given, the records have 2"}},
+      {TableKind::diagnoses, vh + "record 1\n", {"t.txt:3: record 0 is missing: every record from 0 to the highest must be listed"}},
+      {TableKind::diagnoses, vh + "bit face byte=1 mask=1\n", {"t.txt:3: 'face' cannot name a bit: use letters, digits and '_', with at least one letter beyond 'f'"}},
+      {TableKind::diagnoses, vh + "row 1 columns=1\nblock 1 records=3\n", {"t.txt:3: matrix rows need a row length: add 'block 4 record_length=N'", "t.txt:4: block 1 takes no 'records'"}},
+      {TableKind::diagnoses, vh + "block 4 record_length=1\nrow 1 columns=3-1\nrow 2 columns=8\n", {"t.txt:4: columns: the range 3-1 runs backwards", "t.txt:5: columns: column 8 lies beyond the row (columns 0 to 7)"}},
+      {TableKind::procedures, vp + "procedure A01 record=0\nprocedure A001 record=0\nprocedure A001 record=0\n", {"t.txt:4: a procedure code is an upper-case letter and three digits (or an index number), not 'A01'", "t.txt:6: the code A001 is already listed on line 5"}},
+      {TableKind::procedures, v + "block 1 record_length=1\nblock 2 record_length=17\nrecord 0\nprocedure A001 record=1\n", {"t.txt:5: with block 1 record_length 1 only the high byte of the record number is stored: record 1 does not fit (use a multiple of 256)"}},
+      {TableKind::procedures, v + "block 1 records=5\n", {"t.txt:2: index records without a 'procedure' line name attribute record 0, which is not listed"}},
+      {TableKind::procedures, v + "block_bytes 1 00\nprocedure A001 record=0\n", {"t.txt:3: block 1 is given by 'block_bytes': it cannot also have 'procedure' lines"}},
+      {TableKind::procedures, vp + "procedure A001 record=0 extra=01\n", {"t.txt:4: extra: 1 bytes given, at most 0 fit"}},
+      {TableKind::geographic, "geo 00012 code=12345\ngeo 2A004 code=2A00J\n", {"t.txt:1: '00012' has no place in the index (its first three characters are 001 to 999, or 2A or 2B and a digit)", "t.txt:2: character 5 of a geographic code is one of 0123456789A, not 'J'"}},
+      {TableKind::geographic, "geo 2A004\ngeo 2A04 code=00000\n", {"t.txt:1: 'geo' needs the field 'code' (or 'packed')", "t.txt:2: '2A04' is not a postcode: five digits, or 2A or 2B and three digits (a three-character prefix with key=...)"}},
+      {TableKind::geographic, "geo 2A004 code=2A004\ngeo 2A004 code=2A005\ngeo 2A005 code=00000 duplicate=yes\n", {"t.txt:2: the postcode 2A004 is already listed on line 1 (a lookup finds only the first; mark a deliberate copy duplicate=yes)", "t.txt:3: duplicate=yes, but no earlier line lists this postcode"}},
+      {TableKind::geographic, v, {"t.txt:1: unknown keyword 'version' (this file takes header, geo, file_tail, raw)"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(compile_messages(c.kind, c.text), c.messages) << c.text;
+}
+
+TEST(TableSetTool, SymbolicAndPlainFormsBuildTheSameBytes) {
+  const std::string v = "version \"11\"\n";
+  auto compiled = [](TableKind kind, const std::string& text) {
+    Report report("t.txt");
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(compile_table(kind, text, report, bytes)) << text;
+    return bytes;
+  };
+  EXPECT_EQ(compiled(TableKind::diagnoses, v + "attribute_size 3\nbit u byte=2 mask=0x81\nrecord 0 both=00.01+u\n"),
+            compiled(TableKind::diagnoses, v + "attribute_size 3\nrecord 0 sex1=000181 sex2=00.01.81\n"));
+  EXPECT_EQ(compiled(TableKind::tree, v + "node 0 leaf cmd=5 ghm=7\n"),
+            compiled(TableKind::tree, v + "block 1 record_length=6\nnode 0 leaf ghm=0x7 cmd=5 return=0\n"));
+  // Lines may come in any order; codes are stored by category whatever the order of the lines.
+  EXPECT_EQ(compiled(TableKind::diagnoses, v + "code Z99 record=0\ncode A00 record=0\nattribute_size 1\nrecord 0\n"),
+            compiled(TableKind::diagnoses, v + "attribute_size 1\nrecord 0\ncode A00 record=0\ncode Z99 record=0\n"));
+}
+
+TEST(TableSetTool, CheckSaysWhatHolds) {
+  test::TempDir source, tables;
+  write_sources(source, false);
+  ASSERT_EQ(build(source.path(), tables.path()), 0);
+  EXPECT_EQ(check_output(tables.path(), 0),
+            "arbredec.tab: checksum holds\n"
+            "arbredec.tab: sums hold (the data area of 18 bytes at offset 64 with 5 row sums and 5 column sums)\n"
+            "arbredec.tab: classification version \"11\"\n"
+            "diag10cr.tab: checksum holds\n"
+            "diag10cr.tab: sums hold (the data area of 5371 bytes at offset 160 with 74 row sums and 74 column sums)\n"
+            "diag10cr.tab: classification version \"11\", the same as arbredec.tab\n"
+            "actecara.tab: checksum holds\n"
+            "actecara.tab: sums hold (the data area of 52051 bytes at offset 96 with 229 row sums and 229 column sums)\n"
+            "actecara.tab: classification version \"11\", the same as arbredec.tab\n"
+            "codegeog.tab: absent (it is optional: every postcode then gets its fallback code)\n"
+            "all checks hold\n");
+
+  // Another version in actecara.tab, one changed data byte in diag10cr.tab, a short codegeog.tab.
+  std::string procedures = std::string(procedure_text);
+  procedures.replace(procedures.find("\"11\""), 4, "\"12\"");
+  test::write_file(source.file("actecara.txt"), procedures);
+  std::string errors;
+  ASSERT_EQ(build(source.path(), tables.path(), &errors), 0);
+  EXPECT_EQ(errors, "warning: actecara.tab carries another version than arbredec.tab\n");
+  std::string diagnoses = test::read_file(tables.file("diag10cr.tab"));
+  diagnoses[160 + 5200 + 9] = 1;  // the key of the second code: 0 -> 256
+  test::write_file(tables.file("diag10cr.tab"), diagnoses);
+  test::write_file(tables.file("codegeog.tab"), std::string(100, '\0'));
+  const std::string report = check_output(tables.path(), 1);
+  for (std::string_view line : {
+           "diag10cr.tab: checksum does not hold: the last 4 bytes are ",
+           "diag10cr.tab: sums do not hold: the header total is 6208 but the data bytes add up to 6209\n",
+           "actecara.tab: classification version \"12\" differs from arbredec.tab's \"11\"\n",
+           "codegeog.tab: present, 100 bytes, shorter than its 2104-byte index: lookups read zeros beyond its end\n",
+           "3 checks do not hold\n"})
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+
+  std::filesystem::remove(tables.file("arbredec.tab"));
+  EXPECT_NE(check_output(tables.path(), 1).find("arbredec.tab: cannot be opened\n"), std::string::npos);
+}
+
+TEST(TableSetTool, CommandLine) {
+  const std::string tool = TALVEN_BINARY_DIR "/tools/talven-tables/talven-tables";
+  test::TempDir source, work;
+  write_sources(source);
+  const std::string tables = work.file("tables"), text = work.file("text"), again = work.file("again");
+  EXPECT_EQ(test::run_program(tool, {}), 2);
+  EXPECT_EQ(test::run_program(tool, {"check"}), 2);
+  EXPECT_EQ(test::run_program(tool, {"build", source.path(), tables}), 0);
+  EXPECT_EQ(test::run_program(tool, {"check", tables}), 0);
+  EXPECT_EQ(test::run_program(tool, {"dump", tables, text}), 0);
+  EXPECT_EQ(test::run_program(tool, {"build", text, again}), 0);
+  for (std::string_view name : {"arbredec.tab", "diag10cr.tab", "actecara.tab", "codegeog.tab"}) {
+    const std::string built = test::read_file(tables + "/" + std::string(name));
+    EXPECT_FALSE(built.empty()) << name;
+    EXPECT_EQ(test::read_file(again + "/" + std::string(name)), built) << name;
+  }
+  // A mistake anywhere: nothing is written.
+  test::write_file(source.file("actecara.txt"), "version \"11\"\nprocedure A001\n");
+  EXPECT_EQ(test::run_program(tool, {"build", source.path(), work.file("none")}), 1);
+  EXPECT_FALSE(test::file_exists(work.file("none")));
+  std::filesystem::remove(source.file("arbredec.txt"));
+  EXPECT_EQ(test::run_program(tool, {"build", source.path(), work.file("none")}), 1);
+  EXPECT_EQ(test::run_program(tool, {"dump", work.file("missing"), work.file("none")}), 1);
+}
+
+TEST(TableSetTool, DemoSetRoundTrip) {
+  const std::string demo = TALVEN_SOURCE_DIR "/data/demo-tables";
+  if (!std::filesystem::is_directory(demo)) GTEST_SKIP() << "no demo table set yet";
+  test::TempDir work;
+  std::string errors;
+  ASSERT_EQ(build(demo, work.file("built"), &errors), 0) << errors;
+  std::ostringstream out, err;
+  ASSERT_EQ(dump_table_set(work.file("built"), work.file("text"), out, err), 0) << err.str();
+  ASSERT_EQ(build(work.file("text"), work.file("again"), &errors), 0) << errors;
+  for (const TableKindInfo& kind : table_kinds()) {
+    const std::string name(kind.binary_name);
+    EXPECT_EQ(test::read_file(work.file("again/" + name)), test::read_file(work.file("built/" + name))) << name;
+  }
+  EXPECT_EQ(check_output(work.file("built"), 0).find("do not hold"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace talven::tables_tool

@@ -1,0 +1,271 @@
+#include "table_set_tool.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "platform/read_only_file.h"
+#include "table_texts.h"
+#include "tables/table_file.h"
+
+namespace talven::tables_tool {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* usage =
+    "usage: talven-tables build SOURCE_DIR OUT_DIR   compile a table set from its text files\n"
+    "       talven-tables dump TABLES_DIR OUT_DIR    write a binary table set as text files\n"
+    "       talven-tables check TABLES_DIR           verify checksums, sums and versions\n";
+
+std::string path_in(const std::string& dir, std::string_view name) {
+  return (fs::path(dir) / std::string(name)).string();
+}
+
+// The whole content of a regular file; nothing when it cannot be read.
+std::optional<std::string> read_whole(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+bool write_whole(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+bool make_directory(const std::string& dir, std::ostream& err) {
+  std::error_code error;
+  fs::create_directories(dir, error);
+  if (fs::is_directory(dir, error)) return true;
+  err << dir << ": cannot create the directory\n";
+  return false;
+}
+
+std::string hex4(const uint8_t* p) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (int i = 0; i < 4; ++i) {
+    if (i) out += ' ';
+    out += digits[p[i] >> 4];
+    out += digits[p[i] & 15];
+  }
+  return out;
+}
+
+std::string version_text(const ReadOnlyFile& file) {
+  std::string v{static_cast<char>(file.byte_at(8)), static_cast<char>(file.byte_at(9))};
+  return quoted_text(v);
+}
+
+std::string sums_text(const SumCheck& check, uint64_t file_size) {
+  using Status = SumCheck::Status;
+  const std::string area = "the data area of " + std::to_string(check.data_size) + " bytes at offset " +
+                           std::to_string(check.data_start) + " with " + std::to_string(check.side) +
+                           " row sums and " + std::to_string(check.side) + " column sums";
+  switch (check.status) {
+    case Status::holds: return "sums hold (" + area + ")";
+    case Status::no_block: return "sums do not hold: the file has no block";
+    case Status::outside_file:
+      return "sums do not hold: " + area + " does not lie inside the file of " + std::to_string(file_size) + " bytes";
+    case Status::total_differs:
+      return "sums do not hold: the header total is " + std::to_string(check.stored) +
+             " but the data bytes add up to " + std::to_string(check.computed);
+    case Status::row_differs:
+    case Status::column_differs:
+      return std::string("sums do not hold: ") + (check.status == Status::row_differs ? "row" : "column") +
+             " sum " + std::to_string(check.index) + " is stored as " + std::to_string(check.stored) +
+             " but the data give " + std::to_string(check.computed);
+  }
+  return {};
+}
+
+int build(const std::string& source_dir, const std::string& out_dir, std::ostream& out, std::ostream& err) {
+  std::vector<std::pair<const TableKindInfo*, std::vector<uint8_t>>> built;
+  bool failed = false;
+  for (const TableKindInfo& kind : table_kinds()) {
+    const std::string path = path_in(source_dir, kind.text_name);
+    std::error_code error;
+    if (!fs::exists(path, error)) {
+      if (kind.required) {
+        err << path << ": not found (a table set needs arbredec.txt, diag10cr.txt and actecara.txt)\n";
+        failed = true;
+      }
+      continue;
+    }
+    auto text = read_whole(path);
+    if (!text) {
+      err << path << ": cannot be read\n";
+      failed = true;
+      continue;
+    }
+    Report report(path);
+    std::vector<uint8_t> bytes;
+    bool ok = compile_table(kind.kind, *text, report, bytes);
+    for (const std::string& message : report.messages()) err << message << "\n";
+    if (!ok) {
+      failed = true;
+      continue;
+    }
+    built.emplace_back(&kind, std::move(bytes));
+  }
+  if (failed) {
+    err << "no table written\n";
+    return 1;
+  }
+  // A set's three grouping tables carry one version; a mismatch is allowed (tests need such
+  // sets) but named.
+  const auto& tree = built[0].second;
+  for (std::size_t i = 1; i < 3; ++i) {
+    const auto& other = built[i].second;
+    if (tree.size() >= 10 && other.size() >= 10 && (tree[8] != other[8] || tree[9] != other[9]))
+      err << "warning: " << built[i].first->binary_name << " carries another version than arbredec.tab\n";
+  }
+  if (!make_directory(out_dir, err)) return 1;
+  for (const auto& [kind, bytes] : built) {
+    const std::string path = path_in(out_dir, kind->binary_name);
+    if (!write_whole(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+      err << path << ": cannot be written\n";
+      return 1;
+    }
+    out << "wrote " << path << " (" << bytes.size() << " bytes)\n";
+  }
+  std::error_code error;
+  if (built.size() == 3 && fs::exists(path_in(out_dir, "codegeog.tab"), error))
+    err << "warning: " << path_in(out_dir, "codegeog.tab")
+        << " is left from before: the source has no codegeog.txt\n";
+  return 0;
+}
+
+int dump(const std::string& tables_dir, const std::string& out_dir, std::ostream& out, std::ostream& err) {
+  int status = 0;
+  bool made = false;
+  for (const TableKindInfo& kind : table_kinds()) {
+    const std::string path = path_in(tables_dir, kind.binary_name);
+    std::error_code error;
+    if (!fs::exists(path, error) && !kind.required) continue;
+    ReadOnlyFile file;
+    if (!file.open(path)) {
+      err << path << ": cannot be opened\n";
+      status = 1;
+      continue;
+    }
+    bool raw = false;
+    std::string text = dump_table(kind.kind, file.bytes(), &raw);
+    if (!made && !(made = make_directory(out_dir, err))) return 1;
+    const std::string target = path_in(out_dir, kind.text_name);
+    if (!write_whole(target, text)) {
+      err << target << ": cannot be written\n";
+      return 1;
+    }
+    out << "wrote " << target << (raw ? " (as raw bytes: the file does not have the structure of its table)" : "") << "\n";
+  }
+  return status;
+}
+
+int check(const std::string& tables_dir, std::ostream& out) {
+  int failures = 0;
+  std::optional<std::string> tree_version;
+  for (const TableKindInfo& kind : table_kinds()) {
+    const std::string path = path_in(tables_dir, kind.binary_name);
+    const std::string name(kind.binary_name);
+    ReadOnlyFile file;
+    if (kind.kind == TableKind::geographic) {
+      if (!file.open(path)) {
+        out << name << ": absent (it is optional: every postcode then gets its fallback code)\n";
+      } else if (file.size() < 2104) {
+        out << name << ": present, " << file.size()
+            << " bytes, shorter than its 2104-byte index: lookups read zeros beyond its end\n";
+      } else {
+        out << name << ": present, " << file.size() << " bytes (it carries no checksum)\n";
+      }
+      continue;
+    }
+    if (!file.open(path)) {
+      out << name << ": cannot be opened\n";
+      ++failures;
+      continue;
+    }
+    switch (verify_table_checksum(path)) {
+      case ChecksumStatus::passed: out << name << ": checksum holds\n"; break;
+      case ChecksumStatus::not_found: out << name << ": cannot be opened\n"; ++failures; continue;
+      case ChecksumStatus::mismatch: {
+        ++failures;
+        auto bytes = file.bytes();
+        if (bytes.size() < 4) {
+          out << name << ": checksum does not hold: the file has " << bytes.size() << " bytes, fewer than 4\n";
+        } else {
+          auto computed = table_checksum(bytes.first(bytes.size() - 4));
+          out << name << ": checksum does not hold: the last 4 bytes are " << hex4(bytes.data() + bytes.size() - 4)
+              << ", the file's bytes give " << hex4(computed.data()) << "\n";
+        }
+      }
+    }
+    SumCheck sums = check_table_sums(file, kind.block_count);
+    out << name << ": " << sums_text(sums, file.size()) << "\n";
+    if (sums.status != SumCheck::Status::holds) ++failures;
+    const std::string version = version_text(file);
+    if (kind.kind == TableKind::tree) {
+      tree_version = version;
+      out << name << ": classification version " << version << "\n";
+    } else if (tree_version && version != *tree_version) {
+      out << name << ": classification version " << version << " differs from arbredec.tab's " << *tree_version << "\n";
+      ++failures;
+    } else {
+      out << name << ": classification version " << version << (tree_version ? ", the same as arbredec.tab" : "") << "\n";
+    }
+  }
+  if (failures == 0)
+    out << "all checks hold\n";
+  else
+    out << failures << (failures == 1 ? " check does" : " checks do") << " not hold\n";
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int build_table_set(const std::string& source_dir, const std::string& out_dir, std::ostream& out,
+                    std::ostream& err) {
+  try {
+    return build(source_dir, out_dir, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "out of memory: the table set is too large\n";
+    return 1;
+  }
+}
+
+int dump_table_set(const std::string& tables_dir, const std::string& out_dir, std::ostream& out,
+                   std::ostream& err) {
+  try {
+    return dump(tables_dir, out_dir, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "out of memory\n";
+    return 1;
+  }
+}
+
+int check_table_set(const std::string& tables_dir, std::ostream& out) { return check(tables_dir, out); }
+
+int run_table_tool(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+  if (arguments.size() == 3 && arguments[0] == "build") return build_table_set(arguments[1], arguments[2], out, err);
+  if (arguments.size() == 3 && arguments[0] == "dump") return dump_table_set(arguments[1], arguments[2], out, err);
+  if (arguments.size() == 2 && arguments[0] == "check") return check_table_set(arguments[1], out);
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    out << usage << "The text format is described in FORMAT.md beside the tool's sources.\n";
+    return 0;
+  }
+  err << usage;
+  return 2;
+}
+
+}  // namespace talven::tables_tool

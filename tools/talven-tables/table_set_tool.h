@@ -1,0 +1,19 @@
+#pragma once
+// The table-set tool: build a binary set from its text, dump a binary set as text, check a set.
+#include <ostream>
+#include <span>
+#include <string>
+
+namespace talven::tables_tool {
+
+// "build SOURCE_DIR OUT_DIR", "dump TABLES_DIR OUT_DIR" or "check TABLES_DIR". Gives the exit
+// status: 0 done (all checks hold), 1 mistakes found (a check does not hold), 2 bad usage.
+int run_table_tool(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
+
+int build_table_set(const std::string& source_dir, const std::string& out_dir, std::ostream& out,
+                    std::ostream& err);
+int dump_table_set(const std::string& tables_dir, const std::string& out_dir, std::ostream& out,
+                   std::ostream& err);
+int check_table_set(const std::string& tables_dir, std::ostream& out);
+
+}  // namespace talven::tables_tool
