@@ -117,8 +117,10 @@ std::string columns_text(std::span<const uint8_t> row) {
     while (end + 1 < bits && set(end + 1)) ++end;
     if (!out.empty()) out += ",";
     out += std::to_string(c);
-    if (end == c + 1) out += "," + std::to_string(end);
-    if (end > c + 1) out += "-" + std::to_string(end);
+    if (end > c) {
+      out += end == c + 1 ? ',' : '-';
+      out += std::to_string(end);
+    }
     c = end + 1;
   }
   return out.empty() ? "-" : out;
