@@ -1,5 +1,9 @@
 #include "platform/clock.h"
 
+#ifdef _WIN32
+#include "platform/windows_api.h"
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -47,9 +51,35 @@ bool time_from_environment(LocalTime& out) {
 LocalTime current_local_time() {
   LocalTime result;
   if (time_from_environment(result)) return result;
-  std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  if (localtime_r(&now, &parts) == nullptr) return result;
+#ifdef _WIN32
+  SYSTEMTIME parts{};
+  GetLocalTime(&parts);
+  result.year = parts.wYear;
+  result.month = parts.wMonth;
+  result.day = parts.wDay;
+  result.hour = parts.wHour;
+  result.minute = parts.wMinute;
+  result.second = parts.wSecond;
+  result.weekday = parts.wDayOfWeek;
+  return result;
+#else
+  // The clock is asked once per stay and localtime_r converts the time zone on every call: the
+  // conversion of the last second asked is kept and reused while the second lasts.
+  struct Conversion {
+    bool done = false;
+    std::time_t time = 0;
+    std::tm parts{};
+  };
+  thread_local Conversion last;
+  const std::time_t now = std::time(nullptr);
+  if (!last.done || last.time != now) {
+    std::tm converted{};
+    if (localtime_r(&now, &converted) == nullptr) return result;
+    last.parts = converted;
+    last.time = now;
+    last.done = true;
+  }
+  const std::tm& parts = last.parts;
   result.year = parts.tm_year + 1900;
   result.month = parts.tm_mon + 1;
   result.day = parts.tm_mday;
@@ -58,6 +88,7 @@ LocalTime current_local_time() {
   result.second = parts.tm_sec;
   result.weekday = parts.tm_wday;
   return result;
+#endif
 }
 
 }  // namespace talven

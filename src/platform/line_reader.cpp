@@ -1,10 +1,17 @@
 #include "platform/line_reader.h"
 
+#ifdef _WIN32
+#include "platform/windows_api.h"
+
+#include "platform/win32_file.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#endif
+
 #include <cstring>
 
 namespace talven {
@@ -14,6 +21,40 @@ constexpr char ctrl_z = 0x1A;
 }  // namespace
 
 LineReader::~LineReader() { close(); }
+
+#ifdef _WIN32
+
+// Windows: the file is read in binary mode (no system text mode); the line ends and Ctrl-Z are
+// dealt with by read_line and fill, as on every platform.
+bool LineReader::open(const std::string& path) {
+  close();
+  platform_detail::NativeHandle handle = platform_detail::open_for_reading(path, false);
+  if (handle == platform_detail::no_handle) return false;
+  handle_ = handle;
+  buffer_.resize(buffer_size);
+  begin_ = end_ = 0;
+  ended_ = false;
+  return true;
+}
+
+void LineReader::close() {
+  platform_detail::close_handle(handle_);
+  handle_ = platform_detail::no_handle;
+  begin_ = end_ = 0;
+  ended_ = true;
+}
+
+std::ptrdiff_t LineReader::read_some(char* data, std::size_t size) {
+  const DWORD wanted = size < (DWORD{1} << 30) ? static_cast<DWORD>(size) : DWORD{1} << 30;
+  DWORD got = 0;
+  if (!ReadFile(handle_, data, wanted, &got, nullptr)) {
+    // The writer of a pipe has gone: that is the end of the input, not a failure.
+    return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+  }
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+#else
 
 bool LineReader::open(const std::string& path) {
   close();
@@ -29,7 +70,7 @@ bool LineReader::open(const std::string& path) {
     ::close(fd);
     return false;
   }
-  fd_ = fd;
+  handle_ = fd;
   buffer_.resize(buffer_size);
   begin_ = end_ = 0;
   ended_ = false;
@@ -37,40 +78,47 @@ bool LineReader::open(const std::string& path) {
 }
 
 void LineReader::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (handle_ >= 0) ::close(handle_);
+  handle_ = -1;
   begin_ = end_ = 0;
   ended_ = true;
 }
 
+std::ptrdiff_t LineReader::read_some(char* data, std::size_t size) {
+  for (;;) {
+    ssize_t got = ::read(handle_, data, size);
+    if (got < 0 && errno == EINTR) continue;
+    return got;
+  }
+}
+
+#endif
+
 bool LineReader::fill() {
-  if (ended_ || fd_ < 0) return false;
+  if (ended_ || handle_ == platform_detail::no_handle) return false;
   // Keep the unread bytes (at most one pending CR) at the front.
   std::size_t pending = end_ - begin_;
   if (pending > 0 && begin_ > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, pending);
   begin_ = 0;
   end_ = pending;
-  for (;;) {
-    ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ended_ = true;
-      return false;
-    }
-    // Ctrl-Z ends the input: drop it and everything after it.
-    if (void* z = std::memchr(buffer_.data() + end_, ctrl_z, static_cast<std::size_t>(got))) {
-      end_ = static_cast<std::size_t>(static_cast<char*>(z) - buffer_.data());
-      ended_ = true;
-      return true;
-    }
-    end_ += static_cast<std::size_t>(got);
+  std::ptrdiff_t got = read_some(buffer_.data() + end_, buffer_.size() - end_);
+  if (got <= 0) {
+    ended_ = true;
+    return false;
+  }
+  // Ctrl-Z ends the input: drop it and everything after it.
+  if (void* z = std::memchr(buffer_.data() + end_, ctrl_z, static_cast<std::size_t>(got))) {
+    end_ = static_cast<std::size_t>(static_cast<char*>(z) - buffer_.data());
+    ended_ = true;
     return true;
   }
+  end_ += static_cast<std::size_t>(got);
+  return true;
 }
 
 bool LineReader::read_line(std::size_t limit, std::string& out) {
   out.clear();
-  if (fd_ < 0 || limit == 0) return false;
+  if (handle_ == platform_detail::no_handle || limit == 0) return false;
   while (out.size() < limit) {
     if (begin_ == end_ && !fill()) break;
     if (begin_ == end_) break;  // Ctrl-Z at the very start of a refill

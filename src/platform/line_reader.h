@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/native_handle.h"
+
 namespace talven {
 
 class LineReader {
@@ -17,7 +19,7 @@ class LineReader {
 
   // Opens `path` for reading; false when it cannot be opened or is not a readable file.
   bool open(const std::string& path);
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return handle_ != platform_detail::no_handle; }
   void close();
 
   // Reads the next line into `out`: characters up to and including the line end, but at most
@@ -27,8 +29,10 @@ class LineReader {
 
  private:
   bool fill();  // refills the buffer; false at end of file, read error or after Ctrl-Z
+  // Reads at most `size` bytes into `data`: the count read, 0 at end of file, -1 on an error.
+  std::ptrdiff_t read_some(char* data, std::size_t size);
 
-  int fd_ = -1;
+  platform_detail::NativeHandle handle_ = platform_detail::no_handle;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

@@ -5,12 +5,17 @@
 
 namespace talven {
 
-// The path separator that the platform appends to a directory.
+// The path separator that the platform appends to a directory. On Windows a directory that
+// already ends with '/' is accepted as it is, as one ending with '\\' is.
+#ifdef _WIN32
+inline constexpr char path_separator = '\\';
+#else
 inline constexpr char path_separator = '/';
+#endif
 
 // The run directory, ending with a separator: TALVEN_RUN_DIR when set and not empty; else the
 // directory of the running executable; else the directory part of `argv0`; else the current
-// directory ("./").
+// directory ("./", on Windows ".\\").
 std::string run_directory(const char* argv0);
 
 // A directory argument made ready for appending file names: empty stays empty (bare file names,

@@ -1,9 +1,13 @@
 #pragma once
 // A binary file opened for reading and mapped into memory read-only. Reads are positioned copies
-// out of the mapping; every byte that lies beyond the end of the file reads as 0.
+// out of the mapping; every byte that lies beyond the end of the file reads as 0. On Windows the
+// content is read into memory when the file is opened, so that the open file stays free to be
+// rewritten by others, as it is on POSIX systems.
 #include <cstdint>
 #include <span>
 #include <string>
+
+#include "platform/native_handle.h"
 
 namespace talven {
 
@@ -19,7 +23,7 @@ class ReadOnlyFile {
   // Opens `path`; false when it cannot be opened, is not a regular file or cannot be read.
   bool open(const std::string& path);
   void close();
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return handle_ != platform_detail::no_handle; }
 
   uint64_t size() const { return size_; }
   // The whole content of the file (empty for an empty file).
@@ -31,7 +35,7 @@ class ReadOnlyFile {
   uint8_t byte_at(uint64_t offset) const { return offset < size_ ? data_[offset] : 0; }
 
  private:
-  int fd_ = -1;
+  platform_detail::NativeHandle handle_ = platform_detail::no_handle;
   const uint8_t* data_ = nullptr;
   uint64_t size_ = 0;
   bool mapped_ = false;

@@ -1,10 +1,15 @@
 #include "platform/text_output.h"
 
+#ifdef _WIN32
+#include "platform/windows_api.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#endif
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,19 +21,90 @@ constexpr std::size_t buffer_size = 1 << 16;
 
 TextOutput::~TextOutput() { close(); }
 
+#ifdef _WIN32
+
+// Windows: the file is written in binary mode; the CR+LF line ends come from write() alone.
 bool TextOutput::create(const std::string& path) {
   close();
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  fd_ = fd;
+  // Opened (or created) and then emptied, as POSIX O_CREAT | O_TRUNC does: CREATE_ALWAYS would
+  // refuse an existing hidden or system file. A directory does not open for writing.
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (!SetEndOfFile(handle)) {
+    CloseHandle(handle);
+    return false;
+  }
+  handle_ = handle;
   buffer_.resize(buffer_size);
   used_ = 0;
   return true;
 }
 
+void TextOutput::write_out(const char* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD chunk = size < (DWORD{1} << 30) ? static_cast<DWORD>(size) : DWORD{1} << 30;
+    DWORD wrote = 0;
+    // A full disk or a closed pipe: the bytes are lost, the run goes on.
+    if (!WriteFile(handle_, data, chunk, &wrote, nullptr) || wrote == 0) return;
+    data += wrote;
+    size -= wrote;
+  }
+}
+
+void TextOutput::close() {
+  if (handle_ == platform_detail::no_handle) return;
+  flush();
+  CloseHandle(handle_);
+  handle_ = platform_detail::no_handle;
+}
+
+#else
+
+bool TextOutput::create(const std::string& path) {
+  close();
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  handle_ = fd;
+  buffer_.resize(buffer_size);
+  used_ = 0;
+  return true;
+}
+
+void TextOutput::write_out(const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t wrote = ::write(handle_, data + done, size - done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      break;  // a full disk or a closed pipe: the bytes are lost, the run goes on
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+}
+
+void TextOutput::close() {
+  if (handle_ < 0) return;
+  flush();
+  ::close(handle_);
+  handle_ = -1;
+}
+
+#endif
+
 void TextOutput::put_raw(const char* data, std::size_t size) {
   while (size > 0) {
-    if (used_ == buffer_.size()) flush();
+    if (used_ == buffer_.size()) {
+      // The buffer is full between two flushes: only its whole lines go out, and the line being
+      // written stays, so the file never ends inside a line (a run killed at that moment leaves
+      // complete records). A line longer than the buffer goes out in pieces.
+      const std::size_t last_end = std::string_view(buffer_.data(), used_).rfind('\n');
+      const std::size_t whole = last_end == std::string_view::npos ? used_ : last_end + 1;
+      write_out(buffer_.data(), whole);
+      std::memmove(buffer_.data(), buffer_.data() + whole, used_ - whole);
+      used_ -= whole;
+    }
     std::size_t room = buffer_.size() - used_;
     std::size_t take = size < room ? size : room;
     std::memcpy(buffer_.data() + used_, data, take);
@@ -39,7 +115,7 @@ void TextOutput::put_raw(const char* data, std::size_t size) {
 }
 
 void TextOutput::write(std::string_view text) {
-  if (fd_ < 0) return;
+  if (handle_ == platform_detail::no_handle) return;
   while (!text.empty()) {
     auto newline = text.find('\n');
     if (newline == std::string_view::npos) {
@@ -76,24 +152,9 @@ void TextOutput::print(const char* format, ...) {
 }
 
 void TextOutput::flush() {
-  if (fd_ < 0) return;
-  std::size_t done = 0;
-  while (done < used_) {
-    ssize_t wrote = ::write(fd_, buffer_.data() + done, used_ - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      break;  // a full disk or a closed pipe: the bytes are lost, the run goes on
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
+  if (handle_ == platform_detail::no_handle) return;
+  write_out(buffer_.data(), used_);
   used_ = 0;
-}
-
-void TextOutput::close() {
-  if (fd_ < 0) return;
-  flush();
-  ::close(fd_);
-  fd_ = -1;
 }
 
 }  // namespace talven

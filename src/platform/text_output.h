@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/native_handle.h"
+
 namespace talven {
 
 class TextOutput {
@@ -18,18 +20,26 @@ class TextOutput {
 
   // Creates or empties `path` for writing; false when that is not possible.
   bool create(const std::string& path);
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return handle_ != platform_detail::no_handle; }
 
   void write(std::string_view text);
   // printf-style formatted write; the formatted text goes through write().
+#ifdef _WIN32
+  // The mingw runtime's C99 formatting (as on Linux) is used, not the system DLL's: the
+  // format is checked as such.
+  void print(const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
+#else
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+#endif
   void flush();
   void close();
 
  private:
   void put_raw(const char* data, std::size_t size);
+  // Writes the bytes to the file; what cannot be written (a full disk) is lost.
+  void write_out(const char* data, std::size_t size);
 
-  int fd_ = -1;
+  platform_detail::NativeHandle handle_ = platform_detail::no_handle;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/test_files.h"
 
 namespace talven {
@@ -30,6 +32,37 @@ TEST(TextOutput, FlushPutsTheBytesOnDiskAndCreateEmptiesTheFile) {
   out.flush();
   EXPECT_EQ(test::read_file(dir.file("out")), "record\r\n");
   EXPECT_FALSE(TextOutput().create(dir.path()));
+}
+
+// When the buffer fills up between two flushes, only whole lines go to the file: a process that
+// is killed at any moment leaves a file that ends with a complete line. A line longer than the
+// buffer still goes out in pieces, so nothing is lost.
+TEST(TextOutput, AFullBufferGoesToTheFileInWholeLines) {
+  test::TempDir dir;
+  const std::string path = dir.file("out");
+  std::string written;
+  {
+    TextOutput out;
+    ASSERT_TRUE(out.create(path));
+    std::size_t checked_size = 0;
+    for (int i = 0; i < 1500; ++i) {
+      const std::string line = "record " + std::to_string(i) + std::string(90 + i % 37, 'x');
+      out.write(line.substr(0, 10));  // one line in three writes
+      out.write(line.substr(10));
+      out.write("\n");
+      written += line + "\r\n";
+      if (std::filesystem::file_size(path) == checked_size) continue;
+      const std::string on_disk = test::read_file(path);
+      checked_size = on_disk.size();
+      ASSERT_EQ(on_disk, written.substr(0, on_disk.size())) << "after line " << i;
+      ASSERT_EQ(on_disk.substr(on_disk.size() - 2), "\r\n") << "after line " << i;
+    }
+    ASSERT_GT(checked_size, 0u);  // the buffer did fill up
+    const std::string long_line(200000, 'L');
+    out.write(long_line);
+    written += long_line;
+  }
+  EXPECT_EQ(test::read_file(path), written);
 }
 
 }  // namespace

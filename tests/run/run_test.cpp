@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/paths.h"
 #include "run/rum_lines.h"
 #include "support/test_files.h"
 #include "tables/table_writer.h"
@@ -22,6 +23,8 @@ using test::line_of;
 using test::lines_lf;
 
 const char* const fixed_now = "2024-12-21 14:05";
+// The separator that the run appends to the run and tables directories.
+const std::string separator(1, path_separator);
 
 std::vector<uint8_t> valid_table(char version) {
   TableBlock block;
@@ -120,12 +123,12 @@ TEST(RunSetup, EachFailureWritesItsMessageAndEndsWithOne) {
       {"log not creatable",
        [](RunFiles& f) { std::filesystem::create_directory(f.run_dir + "/talvenp.log"); }, standard,
        [](const RunFiles& f) {
-         return "Pb d'ouverture fichier log : " + f.run_dir + "/talvenp.log\r\n";
+         return "Pb d'ouverture fichier log : " + f.run_dir + separator + "talvenp.log\r\n";
        }},
       {"history not creatable",
        [](RunFiles& f) { std::filesystem::create_directory(f.run_dir + "/rsa.res"); }, standard,
        [](const RunFiles& f) {
-         return "Pb d'ouverture fichier historique : " + f.run_dir + "/rsa.res\r\n";
+         return "Pb d'ouverture fichier historique : " + f.run_dir + separator + "rsa.res\r\n";
        }},
       {"input missing", nothing, standard,
        [](const RunFiles& f) { return "Erreur ouverture fichier en entree " + f.input + "\r\n"; }},
@@ -168,7 +171,7 @@ TEST(RunSetup, EachFailureWritesItsMessageAndEndsWithOne) {
        },
        standard,
        [](const RunFiles& f) {
-         return "Probleme de CRC sur table " + f.tables + "/diag10cr.tab : 1 \r\n";
+         return "Probleme de CRC sur table " + f.tables + separator + "diag10cr.tab : 1 \r\n";
        }},
       {"tables directory with its separator",
        [&](RunFiles& f) {
@@ -188,7 +191,7 @@ TEST(RunSetup, EachFailureWritesItsMessageAndEndsWithOne) {
        },
        standard,
        [](const RunFiles& f) {
-         return "Probleme de CRC sur table " + f.tables + "/arbredec.tab : 0 \r\n";
+         return "Probleme de CRC sur table " + f.tables + separator + "arbredec.tab : 0 \r\n";
        }},
   };
   for (const Case& c : cases) {
@@ -365,7 +368,7 @@ TEST(Run, HandlerSeesTheRunAndCanEndIt) {
             header_copy + "stay 1 of 1 lines\r\nstay 2 of 1 lines\r\n");
   EXPECT_EQ(files.run_file("talvenp.log"), "");
   EXPECT_EQ(files.run_file("rsa.res"), "");
-  EXPECT_EQ(ends_at_second.seen_prefix, files.tables + "/");
+  EXPECT_EQ(ends_at_second.seen_prefix, files.tables + separator);
   EXPECT_EQ(ends_at_second.seen_finess, "123456789");
   EXPECT_FALSE(ends_at_second.geographic_open);
 

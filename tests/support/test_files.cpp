@@ -1,18 +1,56 @@
 #include "support/test_files.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+#endif
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace talven::test {
+
+#ifdef _WIN32
+
+TempDir::TempDir() {
+  // A name that no other test (of this process or another) has taken: CreateDirectory fails
+  // on an existing directory, so a clash only means another draw.
+  const std::string base = std::filesystem::temp_directory_path().string();
+  std::mt19937_64 random(std::random_device{}() ^ GetTickCount64() ^
+                         (static_cast<uint64_t>(GetCurrentProcessId()) << 32));
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::string candidate = (std::filesystem::path(base) /
+                                   ("talven-test-" + std::to_string(random() % 1000000000000u)))
+                                      .string();
+    if (CreateDirectoryA(candidate.c_str(), nullptr)) {
+      path_ = candidate;
+      return;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  throw std::runtime_error("cannot create a temporary directory");
+}
+
+#else
 
 TempDir::TempDir() {
   std::string base = std::filesystem::temp_directory_path().string() + "/talven-test-XXXXXX";
@@ -21,6 +59,8 @@ TempDir::TempDir() {
   if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = buffer.data();
 }
+
+#endif
 
 TempDir::~TempDir() {
   std::error_code ignored;
@@ -45,6 +85,107 @@ std::string read_file(const std::string& path) {
 }
 
 bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
+
+#ifdef _WIN32
+
+namespace {
+
+// One argument as the C runtime of the started program splits its command line back: quoted
+// when it is empty or holds blanks or quotes, with the backslashes before a quote doubled.
+void append_argument(std::string& command_line, const std::string& argument) {
+  if (!command_line.empty()) command_line.push_back(' ');
+  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) {
+    command_line += argument;
+    return;
+  }
+  command_line.push_back('"');
+  std::size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    command_line.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    command_line.push_back(c);
+  }
+  command_line.append(2 * backslashes, '\\');
+  command_line.push_back('"');
+}
+
+std::string upper_name(const std::string& entry) {
+  std::string name = entry.substr(0, entry.find('=', 1));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+}  // namespace
+
+int run_program(const std::string& program, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment) {
+  // The environment of this process with the extra entries in place of theirs (names are
+  // case-insensitive), sorted by name as a Windows environment block is.
+  std::vector<std::string> env_strings;
+  if (char* block = GetEnvironmentStringsA()) {
+    for (const char* e = block; *e != '\0'; e += std::strlen(e) + 1) env_strings.emplace_back(e);
+    FreeEnvironmentStringsA(block);
+  }
+  for (const auto& extra : environment) {
+    const std::string name = upper_name(extra);
+    std::erase_if(env_strings, [&](const std::string& s) { return upper_name(s) == name; });
+    env_strings.push_back(extra);
+  }
+  std::stable_sort(env_strings.begin(), env_strings.end(),
+                   [](const std::string& a, const std::string& b) {
+                     return upper_name(a) < upper_name(b);
+                   });
+  std::string env_block;
+  for (const auto& s : env_strings) env_block.append(s).push_back('\0');
+  env_block.push_back('\0');
+
+  // Test programs are named without their extension, as on POSIX systems.
+  std::string path = program;
+  if (!std::filesystem::exists(path) && std::filesystem::exists(path + ".exe")) path += ".exe";
+  std::string command_line;
+  append_argument(command_line, path);
+  for (const auto& a : arguments) append_argument(command_line, a);
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(path.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
+                      env_block.data(), nullptr, &startup, &process)) {
+    return -1;
+  }
+  CloseHandle(process.hThread);
+  DWORD status = 0;
+  const bool ended = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                     GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  return ended ? static_cast<int>(status) : -1;
+}
+
+}  // namespace talven::test
+
+int setenv(const char* name, const char* value, int overwrite) {
+  if (name == nullptr || *name == '\0' || std::strchr(name, '=') != nullptr || value == nullptr) {
+    return -1;
+  }
+  if (overwrite == 0 && std::getenv(name) != nullptr) return 0;
+  // The C runtime's copy (getenv) and the process's own (what started programs inherit).
+  if (_putenv_s(name, value) != 0) return -1;
+  return SetEnvironmentVariableA(name, value) ? 0 : -1;
+}
+
+int unsetenv(const char* name) {
+  if (name == nullptr || *name == '\0' || std::strchr(name, '=') != nullptr) return -1;
+  // An empty value removes the variable from the C runtime's copy.
+  if (_putenv_s(name, "") != 0) return -1;
+  if (SetEnvironmentVariableA(name, nullptr)) return 0;
+  return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? 0 : -1;
+}
+
+#else
 
 int run_program(const std::string& program, const std::vector<std::string>& arguments,
                 const std::vector<std::string>& environment) {
@@ -72,3 +213,5 @@ int run_program(const std::string& program, const std::vector<std::string>& argu
 }
 
 }  // namespace talven::test
+
+#endif

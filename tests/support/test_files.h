@@ -31,7 +31,15 @@ bool file_exists(const std::string& path);
 
 // Runs a program with arguments and extra environment entries ("NAME=value"), waits for it and
 // gives its exit status (or -1 when it could not be started, 128 + n when killed by signal n).
+// On Windows a program named without extension that does not exist is started as name.exe.
 int run_program(const std::string& program, const std::vector<std::string>& arguments,
                 const std::vector<std::string>& environment = {});
 
 }  // namespace talven::test
+
+#ifdef _WIN32
+// Windows has no setenv and unsetenv: these change a variable for the C runtime (getenv) and
+// for the programs that the test starts, as they do on POSIX systems.
+int setenv(const char* name, const char* value, int overwrite);
+int unsetenv(const char* name);
+#endif
