@@ -3,10 +3,12 @@
 namespace talven {
 namespace {
 
-void record_general(ErrorList& errors, int code) {
+ErrorPlace record_general(ErrorList& errors, int code) {
   if (errors.general_count < static_cast<int16_t>(errors.general_errors.size())) {
     errors.general_errors[errors.general_count++] = static_cast<int16_t>(code);
+    return ErrorPlace::general;
   }
+  return ErrorPlace::dropped;
 }
 
 }  // namespace
@@ -22,29 +24,33 @@ void reset_errors(ErrorList& errors, int rum_count) {
 }
 
 void record_error(ErrorList& errors, ErrorKind kind, int code, int rum) {
+  ErrorPlace place = ErrorPlace::dropped;
   switch (kind) {
     case ErrorKind::general:
-      record_general(errors, code);
-      return;
+      place = record_general(errors, code);
+      break;
     case ErrorKind::grouping:
       if (errors.grouping_count < static_cast<int16_t>(errors.grouping_errors.size())) {
         errors.grouping_errors[errors.grouping_count++] = static_cast<int16_t>(code);
+        place = ErrorPlace::grouping;
       } else {
-        record_general(errors, code);
+        place = record_general(errors, code);
       }
-      return;
+      break;
     case ErrorKind::rum:
       if (errors.next_rum_slot >= 0 &&
           errors.next_rum_slot < static_cast<int16_t>(errors.rum_errors.size())) {
         errors.rum_errors[errors.next_rum_slot++] = static_cast<int16_t>(code);
+        place = ErrorPlace::rum;
       } else {
-        record_general(errors, code);
+        place = record_general(errors, code);
       }
       if (rum >= 0 && rum + 1 < static_cast<int>(errors.rum_errors.size())) {
         ++errors.rum_errors[rum + 1];
       }
-      return;
+      break;
   }
+  if (errors.observer != nullptr) errors.observer->on_error(kind, code, rum, place);
 }
 
 }  // namespace talven

@@ -8,6 +8,17 @@ namespace talven {
 
 enum class ErrorKind : int { general = 0, grouping = 1, rum = 2 };
 
+// Where a recording went: the array of its kind, `general_errors` when that array was full, or
+// nowhere when `general_errors` was full too.
+enum class ErrorPlace : int { rum, grouping, general, dropped };
+
+// Told of every recording, in recording order, for tools that explain a stay's errors.
+class ErrorObserver {
+ public:
+  virtual ~ErrorObserver() = default;
+  virtual void on_error(ErrorKind kind, int code, int rum, ErrorPlace place) = 0;
+};
+
 struct ErrorList {
   // Entry 0: the stay's RUM count n; entries 1..n: number of `rum` errors of each RUM;
   // entries n+1..99: the `rum` codes in recording order.
@@ -18,6 +29,8 @@ struct ErrorList {
   // `general` codes, and the codes that did not fit in the two other arrays.
   std::array<int16_t, 20> general_errors{};
   int16_t general_count = 0;
+  // Optional, null by default; reset_errors leaves it in place.
+  ErrorObserver* observer = nullptr;
 };
 
 // Starts the list of a stay of `rum_count` RUM (1 to 25).

@@ -9,6 +9,8 @@
 
 namespace talven {
 
+struct StayWorkspace;  // stay/stay_workspace.h
+
 // One test node run by the walk.
 struct NodeVisit {
   long number = 0;    // node number
@@ -43,6 +45,9 @@ class GroupingObserver {
   // The walk failed at node `number` (for node_not_admissible and move_limit: the node whose
   // branch could not be followed).
   virtual void on_walk_failure(WalkFailure /*reason*/, long /*number*/) {}
+  // group_stay gave back `code`; called by the stay dispatch before it acts on it, with the
+  // workspace as the pipeline left it (codes, lists and their counts, errors).
+  virtual void on_stay_grouped(const StayWorkspace& /*workspace*/, int /*code*/) {}
 };
 
 }  // namespace talven

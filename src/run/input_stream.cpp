@@ -153,6 +153,7 @@ void InputStream::write_rejection(std::string_view message) {
   output_.write(" du fichier d'entr\351e : ");
   output_.write(message);
   output_.write(" \n");
+  if (observer_ != nullptr) observer_->on_rejection(counters_.lines_read, current_.text, message);
 }
 
 bool InputStream::keep_current_line() {

@@ -80,6 +80,15 @@ enum class StayStatus {
   memory_failure,  // a line could not be kept: the run must end with status 1
 };
 
+// Told of every rejection record the stream writes, for tools that explain what became of each
+// line. `line_number` is the number written in the record, `line` the line being handled (after
+// the conversion of a B line), `message` the record's message.
+class InputObserver {
+ public:
+  virtual ~InputObserver() = default;
+  virtual void on_rejection(long line_number, std::string_view line, std::string_view message) = 0;
+};
+
 class InputStream {
  public:
   // The stream reads from `reader`, writes rejection records to `output` and the first-line
@@ -107,6 +116,9 @@ class InputStream {
   // Releases the lines of the stay (their storage is kept for the next stay).
   void release_stay();
 
+  // Optional, null by default: told of every rejection record written.
+  void set_observer(InputObserver* observer) { observer_ = observer; }
+
  private:
   void read_look_ahead();
   void write_rejection(std::string_view message);
@@ -125,6 +137,7 @@ class InputStream {
   bool stay_completed_ = true;
   bool over_limit_ = false;
   StayLines stay_;
+  InputObserver* observer_ = nullptr;
 };
 
 }  // namespace talven

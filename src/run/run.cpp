@@ -53,7 +53,7 @@ std::string_view version_text(const std::array<char, 3>& version) {
 
 }  // namespace
 
-int run_talven(int argc, char** argv, StayHandler& handler) {
+int run_talven(int argc, char** argv, StayHandler& handler, InputObserver* input_observer) {
   RunContext run;
 
   const std::string run_dir = run_directory(argc > 0 ? argv[0] : nullptr);
@@ -94,6 +94,7 @@ int run_talven(int argc, char** argv, StayHandler& handler) {
   if (int status = check_grouping_tables(run.tables_prefix, run.errors); status != 0) return status;
 
   InputStream stream(input, run.output, run.log, run.counters, run.finess);
+  stream.set_observer(input_observer);
   open_geographic_table(run.geographic, run.tables_prefix);  // absent: fallback codes
   run.processing_time = current_local_time();
 

@@ -5,9 +5,13 @@
 
 namespace talven {
 
+class InputObserver;  // run/input_stream.h
+
 // Runs the grouper on argv[1] (input), argv[2] (output) and argv[3] (tables directory); further
-// arguments are ignored. Every stay goes to `handler`. Gives the exit status: 0 after a complete
-// run, 1 for a setup, table or input failure, or the status a handler ended the run with.
-int run_talven(int argc, char** argv, StayHandler& handler);
+// arguments are ignored. Every stay goes to `handler`; `input_observer`, when given, is told of
+// every rejection record of the input stream. Gives the exit status: 0 after a complete run, 1
+// for a setup, table or input failure, or the status a handler ended the run with.
+int run_talven(int argc, char** argv, StayHandler& handler,
+               InputObserver* input_observer = nullptr);
 
 }  // namespace talven

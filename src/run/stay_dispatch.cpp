@@ -33,10 +33,10 @@ int GroupingStayHandler::handle_stay(const StayLines& stay, RunContext& run) {
   GroupingContext& context = *context_;
   context.tables_prefix = run.tables_prefix;
 
-  std::array<std::string_view, max_rums> lines;
-  for (int i = 0; i < stay.count; ++i) lines[i] = stay.slots[i].text;
+  for (int i = 0; i < stay.count; ++i) lines_[i] = stay.slots[i].text;
   result_.return_code = {'0', '0', '\0'};
-  ReturnCode code = group_stay(context, std::span(lines.data(), stay.count), result_);
+  ReturnCode code = group_stay(context, std::span(lines_.data(), stay.count), result_);
+  if (context.observer != nullptr) context.observer->on_stay_grouped(context.workspace, code);
   last_return_code_ = code;
   run.classification_version = result_.version;
 

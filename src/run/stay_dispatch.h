@@ -1,7 +1,9 @@
 #pragma once
 // The stay dispatch of a grouping run: every complete stay is grouped, then written as an RSA
 // record, or rejected, or ends the run, according to its return code.
+#include <array>
 #include <memory>
+#include <string_view>
 
 #include "grouping/grouping_result.h"
 #include "grouping/pipeline.h"
@@ -25,6 +27,8 @@ class GroupingStayHandler final : public StayHandler {
   std::unique_ptr<GroupingContext> context_;  // large: the workspace holds 25 records and lists
   GroupingResult result_;
   int last_return_code_ = -1;
+  // The views of the stay's lines handed to the pipeline, kept from stay to stay.
+  std::array<std::string_view, max_rums> lines_{};
 };
 
 }  // namespace talven

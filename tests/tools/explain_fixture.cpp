@@ -1,0 +1,127 @@
+#include "explain_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "explain_tool.h"
+#include "table_fixtures.h"
+
+namespace talven::test {
+namespace {
+
+std::string fixed(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string two_digits(std::size_t n) {
+  return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+}
+
+}  // namespace
+
+std::string a04_line(const Rum& r) {
+  std::string line = "123456789A04" + fixed(r.rss, 7) + std::string(16, ' ') + "01011970" + r.sex +
+                     fixed(r.unit, 4) + r.entry + r.entry_mode + r.provenance + r.exit +
+                     r.exit_mode + r.destination + "  " + "75012" + "    " + "00" + "    " +
+                     two_digits(r.das.size()) + two_digits(r.procedures.size()) + fixed(r.dp, 6) +
+                     "000" + "   ";
+  for (const auto& code : r.das) line += fixed(code, 6);
+  for (const auto& code : r.procedures) line += fixed(code, 4);
+  return line;
+}
+
+std::vector<std::string> chained(std::vector<Rum> rums) {
+  std::vector<std::string> lines;
+  for (std::size_t r = 0; r < rums.size(); ++r) {
+    Rum& rum = rums[r];
+    rum.entry = "0" + std::to_string(1 + 2 * r) + "032020";
+    rum.exit = "0" + std::to_string(3 + 2 * r) + "032020";
+    if (r > 0) {
+      rum.entry_mode = '6';
+      rum.provenance = '1';
+    }
+    if (r + 1 < rums.size()) {
+      rum.exit_mode = '6';
+      rum.destination = '1';
+    }
+    lines.push_back(a04_line(rum));
+  }
+  return lines;
+}
+
+std::vector<std::string> stream_lines() {
+  std::vector<std::string> lines;
+  lines.push_back(a04_line(Rum{.rss = "0000011", .procedures = {"P001"}}));
+  lines.push_back(a04_line(Rum{.rss = "0000012"}));
+  std::string unknown = a04_line(Rum{.rss = "0000012"});
+  unknown.replace(9, 3, "X04");
+  lines.push_back(unknown);
+  lines.push_back(a04_line(Rum{.rss = "0000013"}).substr(0, 79));
+  lines.push_back(a04_line(Rum{.rss = "0000014"}) + " ");
+  for (int k = 0; k < 26; ++k) lines.push_back(a04_line(Rum{.rss = "0000015"}));
+  lines.push_back("110621000B04" + a04_line(Rum{.rss = "0000016", .procedures = {"P001"}}));
+  return lines;
+}
+
+std::string input_text(const std::vector<std::string>& lines) {
+  std::string text = std::string(explain_header) + "\r\n";
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+void write_explain_tables(const std::string& directory) {
+  std::filesystem::create_directories(directory);
+  write_file(
+      directory + "/arbredec.tab",
+      tree_table({test_node(0, 0, 0, 2, 1), test_node(2, 0, 0x80, 1, 4), test_node(3, 0, 5, 1, 4),
+                  test_node(28, 12, 0, 0, 6), leaf(5, 150), leaf(6, 210), leaf(5, 151)}));
+  write_file(directory + "/diag10cr.tab", diagnosis_table({{"A01", usable_diagnosis()},
+                                                           {"B01", usable_diagnosis()},
+                                                           {"F01", usable_diagnosis({0x01})},
+                                                           {"G01", usable_diagnosis({0x02})},
+                                                           {"Z01", usable_diagnosis()}}));
+  write_file(directory + "/actecara.tab",
+             procedure_table({{"P001", usable_procedure({0x80})}, {"P002", usable_procedure()}}));
+}
+
+std::vector<Json> ToolRun::stays() const {
+  std::vector<Json> stays;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) stays.push_back(Json::parse(line));
+  return stays;
+}
+
+ToolRun run_tool(const std::vector<std::string>& arguments) {
+  setenv("TALVEN_NOW", explain_now, 1);
+  std::ostringstream out;
+  std::ostringstream err;
+  ToolRun run;
+  run.status = explain::run_explain_tool(arguments, out, err);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+std::string run_talven_program(const std::string& input, const std::string& tables,
+                               const std::string& run_directory, const std::string& output) {
+  std::filesystem::create_directories(run_directory);
+  const int status =
+      run_program(TALVEN_EXECUTABLE, {input, output, tables},
+                  {"TALVEN_RUN_DIR=" + run_directory, std::string("TALVEN_NOW=") + explain_now});
+  if (status != 0) return "talven ended with status " + std::to_string(status);
+  return read_file(output);
+}
+
+ExplainFiles::ExplainFiles() { write_explain_tables(tables); }
+
+ExplainFiles::ExplainFiles(const std::vector<std::string>& lines) : ExplainFiles() {
+  write_input(lines);
+}
+
+void ExplainFiles::write_input(const std::vector<std::string>& lines) const {
+  write_file(input, input_text(lines));
+}
+
+}  // namespace talven::test

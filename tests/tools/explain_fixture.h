@@ -1,0 +1,83 @@
+#pragma once
+// What the tests of talven-explain share: RUM lines of format 97, a small table set whose tree
+// has a known path for each kind of stay, and runs of the tool and of talven on an input.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "explain_json.h"
+#include "support/test_files.h"
+
+namespace talven::test {
+
+inline constexpr const char* explain_now = "2024-06-01 10:00";
+inline constexpr std::string_view explain_header = "HEADER...042..0102202431122024";
+
+// One RUM line in format A04. The defaults make a clean one-RUM stay of 4 days, DP A01.
+struct Rum {
+  std::string rss = "0000001";
+  std::string unit = "0001";
+  std::string entry = "01032020";
+  std::string exit = "05032020";
+  char entry_mode = '8';
+  char provenance = ' ';
+  char exit_mode = '8';
+  char destination = ' ';
+  char sex = '1';
+  std::string dp = "A01";
+  std::vector<std::string> das = {};
+  std::vector<std::string> procedures = {};
+};
+
+std::string a04_line(const Rum& rum);
+
+// The lines of one stay whose RUM follow each other by transfers (mode 6, provenance and
+// destination 1), RUM r lasting from day 1 + 2r to day 3 + 2r of March 2020.
+std::vector<std::string> chained(std::vector<Rum> rums);
+
+// Lines 1 to 32 of an input that exercises the input stream: a clean stay (RSS 0000011); a line
+// (0000012) dropped with the line of unknown tag after it; a line too short (0000013); a line
+// one character too long for its counts (0000014); 26 lines of one RSS (0000015); a B line
+// (0000016).
+std::vector<std::string> stream_lines();
+
+// The header line, then the lines, each ended by CR+LF.
+std::string input_text(const std::vector<std::string>& lines);
+
+// The three tables, version "11". Diagnoses (all usable): A01, B01 and Z01 with attribute byte
+// 0 = 0, F01 with 1, G01 with 2. Procedures: P001 classifying, P002 not. The tree:
+//   node 0: test 0 on byte 0 of the DP, p3 2: 0 -> node 1, 1 -> node 2, 2 -> node 3
+//   node 1: test 2, a procedure with bit 0x80 of byte 0 (p3 1): 0 -> leaf 4, 1 -> leaf 5
+//   node 2: test 3 with p2 5: gives 9999, above p3, a walk failure
+//   node 3: test 28 recording grouping error 12, then leaf 6
+//   leaf 4: CMD 05, GHM 150; leaf 5: CMD 06, GHM 210; leaf 6: CMD 05, GHM 151
+void write_explain_tables(const std::string& directory);
+
+struct ToolRun {
+  int status = 0;
+  std::string out;
+  std::string err;
+  // Every line of `out` read as JSON.
+  std::vector<Json> stays() const;
+};
+
+// Runs the tool in this process with TALVEN_NOW fixed.
+ToolRun run_tool(const std::vector<std::string>& arguments);
+
+// Runs the talven executable on `input` with its run files in `run_directory`; gives the bytes
+// of the output file it writes.
+std::string run_talven_program(const std::string& input, const std::string& tables,
+                               const std::string& run_directory, const std::string& output);
+
+// A directory with the tables written in tables/, and an input file.
+struct ExplainFiles {
+  TempDir dir;
+  std::string tables = dir.file("tables");
+  std::string input = dir.file("in.rss");
+
+  ExplainFiles();
+  explicit ExplainFiles(const std::vector<std::string>& lines);
+  void write_input(const std::vector<std::string>& lines) const;
+};
+
+}  // namespace talven::test

@@ -1,0 +1,192 @@
+#include "explain_labels.h"
+
+#include <array>
+
+#include "controls/rum_controls.h"
+
+namespace talven::explain {
+namespace {
+
+constexpr std::array<std::string_view, 33> test_names = {
+    "attribute byte of the DP",                       // 0
+    "attribute byte of the DP",                       // 1
+    "a procedure has the attribute",                  // 2
+    "age above p1",                                   // 3
+    "age above 69, else CMA search",                  // 4
+    "the DP has the attribute",                       // 5
+    "CMA search",                                     // 6
+    "a diagnosis has the attribute",                  // 7
+    "every known diagnosis has the attribute",        // 8
+    "every classifying procedure has the attribute",  // 9
+    "two procedures have the attribute",              // 10
+    "always 0",                                       // 11
+    "leaf",                                           // 12
+    "attribute byte of the DP equals p2",             // 13
+    "sex equals p1",                                  // 14
+    "stay kind in p1",                                // 15
+    "weight above p1 x 256 + p2",                     // 16
+    "X flag equals p1",                               // 17
+    "two diagnoses have the attribute",               // 18
+    "exit, entry mode or destination equals p1",      // 19
+    "jump by p1 x 256 + p2",                          // 20
+    "RUM score above p1 x 256 + p2",                  // 21
+    "length of stay below p1 x 256 + p2",             // 22
+    "DR off",                                         // 23
+    "DR on",                                          // 24
+    "attribute byte of the DR",                       // 25
+    "the DR has the attribute",                       // 26
+    "attribute byte of the DR equals p2",             // 27
+    "record grouping error p1",                       // 28
+    "length of stay equals p1 x 256 + p2",            // 29
+    "seance count equals p1 x 256 + p2",              // 30
+    "a known diagnosis lacks the attribute",          // 31
+    "a procedure lacks the attribute",                // 32
+};
+
+const char* general_label(int code) {
+  switch (code) {
+    case 3:
+      return "m\351moire insuffisante";
+    case 4:
+      return "\351chec du parcours de l'arbre de d\351cision";
+    case 8:
+      return "sommes de contr\364le d'une table incorrectes";
+    case 9:
+      return "table absente, illisible ou de version diff\351rente";
+    default:
+      return nullptr;
+  }
+}
+
+std::string node_text(const TreeNode& node) {
+  return "test " + std::to_string(node.test) + ", p1 = " + std::to_string(node.p1) +
+         ", p2 = " + std::to_string(node.p2) + ", p3 = " + std::to_string(node.p3) +
+         ", child_base = " + std::to_string(node.child_base);
+}
+
+}  // namespace
+
+std::string error_label(const ErrorFacts& error) {
+  const char* label = nullptr;
+  switch (error.kind) {
+    case ErrorKind::rum:
+      label = rum_error_label(error.code);
+      break;
+    case ErrorKind::general:
+      label = general_label(error.code);
+      break;
+    case ErrorKind::grouping:
+      label = error.source == GroupingSource::leaf ? "code retour de la feuille atteinte"
+                                                   : "erreur pos\351e par un noeud de test 28";
+      break;
+  }
+  return label == nullptr ? std::string() : std::string(label);
+}
+
+std::string_view node_test_name(int test) {
+  if (test < 0 || test >= static_cast<int>(test_names.size())) return {};
+  return test_names[static_cast<std::size_t>(test)];
+}
+
+std::string_view walk_failure_id(WalkFailure failure) {
+  switch (failure) {
+    case WalkFailure::root_not_admissible:
+      return "root_not_admissible";
+    case WalkFailure::unknown_test:
+      return "unknown_test";
+    case WalkFailure::result_above_p3:
+      return "result_above_p3";
+    case WalkFailure::node_not_admissible:
+      return "node_not_admissible";
+    case WalkFailure::move_limit:
+      return "move_limit";
+    case WalkFailure::leaf_out_of_range:
+      return "leaf_out_of_range";
+  }
+  return "unknown";
+}
+
+std::string walk_failure_text(const WalkFacts& walk) {
+  if (!walk.failure) return {};
+  const std::string nodes = std::to_string(walk.tree_nodes);
+  const std::string at = "node " + std::to_string(walk.failure_node);
+  const NodeVisit* last = walk.nodes.empty() ? nullptr : &walk.nodes.back();
+  switch (*walk.failure) {
+    case WalkFailure::root_not_admissible:
+      return "node 0 does not lie within the tree (" + nodes + " nodes)";
+    case WalkFailure::unknown_test:
+      if (walk.failure_node_fields) {
+        return at + " names test " + std::to_string(walk.failure_node_fields->test) +
+               ", which is not one of 0 to 32";
+      }
+      return at + " names a test that is not one of 0 to 32";
+    case WalkFailure::result_above_p3:
+      if (last != nullptr) {
+        return "test " + std::to_string(last->node.test) + " at " + at + " gave " +
+               std::to_string(last->result) +
+               ", above the node's p3 = " + std::to_string(last->node.p3);
+      }
+      return "a test at " + at + " gave a result above the node's p3";
+    case WalkFailure::node_not_admissible:
+      if (last != nullptr) {
+        return "the branch of " + at + " leads to node " + std::to_string(last->next) +
+               ", which does not lie within the tree (" + nodes + " nodes)";
+      }
+      return "the branch of " + at + " leads outside the tree (" + nodes + " nodes)";
+    case WalkFailure::move_limit:
+      return "the walk would make one move more than the tree has nodes (" + nodes +
+             "): its branches lead back to a node already visited";
+    case WalkFailure::leaf_out_of_range: {
+      std::string text = "leaf " + std::to_string(walk.failure_node);
+      if (walk.failure_node_fields) text += " (" + node_text(*walk.failure_node_fields) + ")";
+      return text +
+             " holds a return code or CMD of 100 or more, or a GHM of 1000 or more, which does "
+             "not fit its digits";
+    }
+  }
+  return {};
+}
+
+std::string_view kind_name(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::general:
+      return "general";
+    case ErrorKind::grouping:
+      return "grouping";
+    case ErrorKind::rum:
+      return "rum";
+  }
+  return "unknown";
+}
+
+std::string_view place_name(ErrorPlace place) {
+  switch (place) {
+    case ErrorPlace::rum:
+      return "rum";
+    case ErrorPlace::grouping:
+      return "grouping";
+    case ErrorPlace::general:
+      return "general";
+    case ErrorPlace::dropped:
+      return "dropped";
+  }
+  return "unknown";
+}
+
+std::string_view outcome_name(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::grouped:
+      return "grouped";
+    case Outcome::c05:
+      return "c05";
+    case Outcome::rejected:
+      return "rejected";
+    case Outcome::too_many_lines:
+      return "too_many_lines";
+    case Outcome::no_memory:
+      return "no_memory";
+  }
+  return "unknown";
+}
+
+}  // namespace talven::explain

@@ -1,0 +1,393 @@
+#include "explain_tool.h"
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "explain_format.h"
+#include "run/run.h"
+#include "stay_recorder.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace talven::explain {
+namespace {
+
+constexpr const char* usage_text =
+    "usage: talven-explain INPUT TABLESDIR [--rss NUMBER]... [--json]\n";
+constexpr const char* output_name = "output.rsa";
+
+// A directory of the tool's own, removed with everything in it when the object goes away.
+class PrivateDirectory {
+ public:
+  PrivateDirectory() = default;
+  PrivateDirectory(const PrivateDirectory&) = delete;
+  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
+  ~PrivateDirectory() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+
+  bool create() {
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) return false;
+#ifndef _WIN32
+    std::string pattern = (base / "talven-explain-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return false;
+    path_ = pattern;
+#else
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const auto candidate = base / ("talven-explain-" + std::to_string(std::rand()));
+      if (std::filesystem::create_directory(candidate, error)) path_ = candidate.string();
+    }
+    if (path_.empty()) return false;
+#endif
+    return true;
+  }
+
+  const std::string& path() const { return path_; }
+  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+// An environment variable set for the lifetime of the object, then given back its former value.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name); old != nullptr) old_ = std::string(old);
+    set(value.c_str());
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+  ~ScopedVariable() { set(old_ ? old_->c_str() : nullptr); }
+
+ private:
+  void set(const char* value) {
+#ifndef _WIN32
+    if (value != nullptr) {
+      setenv(name_, value, 1);
+    } else {
+      unsetenv(name_);
+    }
+#else
+    _putenv_s(name_, value != nullptr ? value : "");
+#endif
+  }
+
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The output file read while talven writes it: complete records only (every line end is CR+LF),
+// the copy of the header line skipped.
+class OutputRecords {
+ public:
+  explicit OutputRecords(std::string path) : path_(std::move(path)) {}
+
+  void read_new(std::deque<std::string>& records) {
+    if (!in_.is_open()) {
+      in_.open(path_, std::ios::binary);
+      if (!in_.is_open()) return;
+    }
+    in_.clear();
+    // A seek to where reading stopped: the Windows C runtime keeps answering "end of file"
+    // after a read has met it, even once the file has grown, until the next seek.
+    in_.seekg(0, std::ios::cur);
+    char buffer[65536];
+    for (;;) {
+      in_.read(buffer, sizeof buffer);
+      const std::streamsize got = in_.gcount();
+      if (got <= 0) break;
+      pending_.append(buffer, static_cast<std::size_t>(got));
+    }
+    std::size_t begin = 0;
+    for (std::size_t end; (end = pending_.find('\n', begin)) != std::string::npos;
+         begin = end + 1) {
+      std::size_t stop = end;
+      if (stop > begin && pending_[stop - 1] == '\r') --stop;
+      if (header_seen_) {
+        records.emplace_back(pending_, begin, stop - begin);
+      } else {
+        header_seen_ = true;
+      }
+    }
+    pending_.erase(0, begin);
+  }
+
+ private:
+  std::string path_;
+  std::ifstream in_;
+  std::string pending_;
+  bool header_seen_ = false;
+};
+
+bool is_rejection_record(std::string_view record) {
+  return record.size() >= 22 && record.substr(9, 3) == "205" &&
+         record.substr(12, 10) == "XXXXXXXXXX";
+}
+
+// Explanations wait here, in input order, until the output file holds their record; then the
+// ones asked for are printed.
+class Explainer {
+ public:
+  Explainer(const ExplainOptions& options, std::ostream& out, std::ostream& err,
+            std::string output_path, const std::atomic<bool>* interrupt)
+      : options_(options),
+        out_(out),
+        err_(err),
+        records_(std::move(output_path)),
+        interrupt_(interrupt),
+        matched_(options.rss_numbers.size(), false) {}
+
+  // False when the run should stop: interrupted, or `out` can no longer be written.
+  bool accept(StayExplanation&& stay) {
+    pending_.push_back(std::move(stay));
+    // A stay's RSA record is flushed before talven is done with it; a rejection record goes out
+    // with the next flush.
+    if (pending_.back().wants_record && pending_.back().outcome == Outcome::grouped) pump();
+    print_ready(false);
+    return !interrupted() && !output_failed();
+  }
+
+  bool interrupted() const { return interrupt_ != nullptr && interrupt_->load(); }
+  bool output_failed() const { return !out_.good(); }
+
+  // After the run: the output file is closed and complete.
+  void finish() {
+    pump();
+    print_ready(true);
+    if (!stray_records_.empty()) {
+      err_ << "talven-explain: the output file holds " << stray_records_.size()
+           << " record(s) that no stay accounts for\n";
+      consistent_ = false;
+    }
+    for (std::size_t k = 0; k < matched_.size(); ++k) {
+      if (!matched_[k]) {
+        err_ << "talven-explain: no stay with RSS number " << terminal_text(options_.rss_numbers[k])
+             << " in " << options_.input << "\n";
+      }
+    }
+  }
+
+  bool consistent() const { return consistent_; }
+
+ private:
+  static bool complete(const StayExplanation& stay) {
+    return !stay.wants_record || stay.record.has_value();
+  }
+
+  void pump() {
+    std::deque<std::string> records;
+    records_.read_new(records);
+    for (std::string& record : records) {
+      while (assign_from_ < pending_.size() && complete(pending_[assign_from_])) ++assign_from_;
+      if (assign_from_ == pending_.size()) {
+        stray_records_.push_back(std::move(record));
+        continue;
+      }
+      StayExplanation& stay = pending_[assign_from_];
+      check_record(stay, record);
+      stay.record = std::move(record);
+    }
+  }
+
+  // The record must be of the kind the stay calls for, and carry its line number or RSS number.
+  void check_record(const StayExplanation& stay, std::string_view record) {
+    bool fits = false;
+    if (stay.outcome == Outcome::grouped) {
+      fits = !is_rejection_record(record) && record.substr(0, 7) == stay.rss_number;
+    } else {
+      const std::string number = "N\260 " + std::to_string(stay.last_line) + " du fichier";
+      fits = is_rejection_record(record) && record.find(number) != std::string_view::npos;
+    }
+    if (!fits) {
+      err_ << "talven-explain: the record of "
+           << (stay.last_line == stay.first_line ? "line " : "lines ending at line ")
+           << stay.last_line << " does not fit it: " << terminal_text(record) << "\n";
+      consistent_ = false;
+    }
+  }
+
+  void print_ready(bool all) {
+    while (!pending_.empty() && (all || complete(pending_.front()))) {
+      StayExplanation& stay = pending_.front();
+      if (stay.wants_record && !stay.record) {
+        err_ << "talven-explain: no record in the output file for line " << stay.last_line << "\n";
+        consistent_ = false;
+      }
+      if (wanted(stay)) {
+        if (options_.json) {
+          write_json(out_, stay);
+        } else {
+          write_text(out_, stay);
+          out_ << "\n";
+        }
+      }
+      pending_.pop_front();
+      if (assign_from_ > 0) --assign_from_;
+    }
+    out_.flush();
+  }
+
+  bool wanted(const StayExplanation& stay) {
+    if (options_.rss_numbers.empty()) return true;
+    bool any = false;
+    for (std::size_t k = 0; k < options_.rss_numbers.size(); ++k) {
+      if (rss_matches(stay.rss_number, options_.rss_numbers[k])) {
+        matched_[k] = true;
+        any = true;
+      }
+    }
+    return any;
+  }
+
+  const ExplainOptions& options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  OutputRecords records_;
+  const std::atomic<bool>* interrupt_;
+  std::deque<StayExplanation> pending_;
+  std::size_t assign_from_ = 0;  // entries before it need no record or have theirs
+  std::vector<std::string> stray_records_;
+  std::vector<bool> matched_;
+  bool consistent_ = true;
+};
+
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool all_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::string_view without_leading_zeros(std::string_view digits) {
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  return digits;
+}
+
+// The lines of a run file (Latin-1, CR+LF), for the message of a run that ended early.
+std::vector<std::string> file_lines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// An early end leaves its message in talvenp.log (tables unusable while grouping, a first line
+// without line end, a list that cannot be had), or else as the last line of rsa.err (setup
+// failures, a record that cannot be had): the execution report is not written then.
+void report_early_end(const PrivateDirectory& directory, int status, std::ostream& err) {
+  err << "talven-explain: talven ended its run early, with status " << status << "\n";
+  const std::vector<std::string> log = file_lines(directory.file("talvenp.log"));
+  for (const std::string& line : log) err << "  talvenp.log: " << terminal_text(line) << "\n";
+  if (!log.empty()) return;
+  const std::vector<std::string> errors = file_lines(directory.file("rsa.err"));
+  if (!errors.empty()) err << "  rsa.err: " << terminal_text(errors.back()) << "\n";
+}
+
+}  // namespace
+
+bool parse_arguments(const std::vector<std::string>& arguments, ExplainOptions& options,
+                     std::string& error) {
+  std::vector<std::string> positional;
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string& argument = arguments[k];
+    if (argument == "--json") {
+      options.json = true;
+    } else if (argument == "--rss") {
+      if (k + 1 >= arguments.size() || trim_blanks(arguments[k + 1]).empty()) {
+        error = "--rss needs an RSS number";
+        return false;
+      }
+      options.rss_numbers.push_back(arguments[++k]);
+    } else if (argument.size() > 2 && argument.compare(0, 2, "--") == 0) {
+      error = "unknown option " + argument;
+      return false;
+    } else {
+      positional.push_back(argument);
+    }
+  }
+  if (positional.size() != 2) {
+    error = positional.size() < 2 ? "INPUT and TABLESDIR are needed" : "too many arguments";
+    return false;
+  }
+  options.input = positional[0];
+  options.tables = positional[1];
+  return true;
+}
+
+bool rss_matches(std::string_view field, std::string_view wanted) {
+  field = trim_blanks(field);
+  wanted = trim_blanks(wanted);
+  if (field == wanted) return true;
+  return all_digits(field) && all_digits(wanted) &&
+         without_leading_zeros(field) == without_leading_zeros(wanted);
+}
+
+int run_explain_tool(const std::vector<std::string>& arguments, std::ostream& out,
+                     std::ostream& err, const std::atomic<bool>* interrupt) {
+  ExplainOptions options;
+  std::string error;
+  if (!parse_arguments(arguments, options, error)) {
+    err << "talven-explain: " << error << "\n" << usage_text;
+    return usage_status;
+  }
+
+  PrivateDirectory directory;
+  if (!directory.create()) {
+    err << "talven-explain: cannot make a temporary directory\n";
+    return 1;
+  }
+  const std::string output_path = directory.file(output_name);
+
+  Explainer explainer(options, out, err, output_path, interrupt);
+  int status = 0;
+  {
+    // talven's run files go to the private directory, never to the user's run directory.
+    const ScopedVariable run_directory("TALVEN_RUN_DIR", directory.path());
+    StayRecorder recorder(
+        [&explainer](StayExplanation&& stay) { return explainer.accept(std::move(stay)); });
+    std::vector<std::string> strings{"talven", options.input, output_path, options.tables};
+    std::vector<char*> argv;
+    for (std::string& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    status = run_talven(static_cast<int>(strings.size()), argv.data(), recorder, &recorder);
+  }
+  if (explainer.interrupted()) {
+    err << "talven-explain: interrupted\n";
+    return interrupted_status;
+  }
+  if (explainer.output_failed()) {
+    err << "talven-explain: the explanations could not be written\n";
+    return 1;
+  }
+  explainer.finish();
+  if (status != 0) {
+    report_early_end(directory, status, err);
+    return status;
+  }
+  return explainer.consistent() ? 0 : 1;
+}
+
+}  // namespace talven::explain

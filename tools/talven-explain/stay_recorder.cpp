@@ -1,0 +1,263 @@
+#include "stay_recorder.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/decimal.h"
+#include "grouping/main_unit.h"
+#include "stay/stay_workspace.h"
+#include "tables/decision_tree.h"
+
+namespace talven::explain {
+namespace {
+
+constexpr int leaf_test_number = 12;
+constexpr int error_test_number = 28;
+constexpr int walk_failure_code = 4;
+constexpr std::size_t tag_position = 9;
+constexpr std::size_t rss_position = 12;
+constexpr std::size_t rss_width = 7;
+
+// `width` characters at `position`, blanks beyond the end of the line.
+std::string field_text(std::string_view line, std::size_t position, std::size_t width) {
+  std::string text(width, ' ');
+  for (std::size_t k = 0; k < width; ++k) text[k] = char_or_blank(line, position + k);
+  return text;
+}
+
+LineFacts line_facts(long number, std::string_view line) {
+  LineFacts facts;
+  facts.number = number;
+  facts.tag = field_text(line, tag_position, 3);
+  facts.length = static_cast<long>(line.size());
+  facts.expected_length = expected_line_length(line);
+  return facts;
+}
+
+template <typename Code>
+std::string code_text(const std::vector<Code>& codes, long index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= codes.size()) return {};
+  const Code& code = codes[static_cast<std::size_t>(index)];
+  return std::string(code.data(), code.size());
+}
+
+// The codes named by the first `count` entries of `list`.
+template <typename Code>
+std::vector<std::string> list_codes(const IndexList& list, const std::vector<Code>& codes) {
+  std::vector<std::string> out;
+  const std::size_t count =
+      std::min(static_cast<std::size_t>(std::max<int16_t>(list.count, 0)), list.entries.size());
+  for (std::size_t k = 0; k < count; ++k) out.push_back(code_text(codes, list.entries[k]));
+  return out;
+}
+
+// Slots 0 to count - 1 in workspace order: the lists that the stay dispatch puts in place of
+// the grouping's for every return code other than "00".
+template <typename Code>
+std::vector<std::string> slot_codes(int16_t count, const std::vector<Code>& codes) {
+  std::vector<std::string> out;
+  for (long k = 0; k < count; ++k) out.push_back(code_text(codes, k));
+  return out;
+}
+
+}  // namespace
+
+StayRecorder::StayRecorder(Sink sink) : sink_(std::move(sink)) {
+  grouping_.context().observer = this;
+  grouping_.context().workspace.errors.observer = this;
+}
+
+int StayRecorder::handle_stay(const StayLines& stay, RunContext& run) {
+  if (stopped_) return stop_status;
+  current_ = StayExplanation{};
+  current_.outcome = Outcome::grouped;
+  current_.last_line = run.counters.lines_read;
+  current_.first_line = current_.last_line - stay.count + 1;
+  if (stay.count > 0) current_.rss_number = field_text(stay.slots[0].text, rss_position, rss_width);
+  for (int i = 0; i < stay.count; ++i) {
+    const StayLine& slot = stay.slots[static_cast<std::size_t>(i)];
+    LineFacts facts = line_facts(current_.first_line + i, slot.text);
+    facts.format_code = slot.format_code;
+    facts.clinic_grouping = slot.clinic_grouping;
+    current_.lines.push_back(std::move(facts));
+  }
+  spans_.clear();
+  for (int i = 0; i < stay.count; ++i) spans_.emplace_back(i, i);
+
+  in_stay_ = true;
+  const int status = grouping_.handle_stay(stay, run);
+  in_stay_ = false;
+
+  const int code = grouping_.last_return_code();
+  if (code < 0) {
+    current_.outcome = Outcome::c05;  // a line of the wrong length: never grouped
+  } else {
+    current_.reached_pipeline = true;
+    current_.return_code = code;
+    current_.result = grouping_.last_result();
+    if (code == 59) current_.outcome = Outcome::c05;
+    mark_deciding_error();
+  }
+  current_.run_status = status;
+  current_.wants_record = status == 0 && current_.outcome == Outcome::grouped;
+  last_line_ = current_.last_line;
+  if (!sink_(std::move(current_))) stopped_ = true;
+  return status != 0 ? status : stopped_ ? stop_status : 0;
+}
+
+// The return code is the smallest code of one array: the `rum` codes for a stay that stopped
+// before the walk, else the `general` codes, else the `grouping` codes. The first recording of
+// that code in that array is the one that decided it.
+void StayRecorder::mark_deciding_error() {
+  const int code = current_.return_code;
+  if (code <= 0) return;
+  const bool walked = current_.walk.has_value();
+  const ErrorPlace order[2] = {walked ? ErrorPlace::general : ErrorPlace::rum,
+                               walked ? ErrorPlace::grouping : ErrorPlace::general};
+  for (ErrorPlace place : order) {
+    for (ErrorFacts& error : current_.errors) {
+      if (error.place == place && error.code == code) {
+        error.decides = true;
+        return;
+      }
+    }
+  }
+}
+
+void StayRecorder::on_merge(int first, int last, int main_rum) {
+  if (!in_stay_) return;
+  const int size = static_cast<int>(spans_.size());
+  if (first < 0 || last < first || last >= size || main_rum < first || main_rum > last) return;
+  // Runs are merged from the first RUM on, so the positions from `first` on still stand for one
+  // RUM each.
+  MergeFacts merge{
+      spans_[static_cast<std::size_t>(first)].first, spans_[static_cast<std::size_t>(last)].second,
+      spans_[static_cast<std::size_t>(main_rum)].first,
+      std::string(
+          grouping_.context().workspace.rums[static_cast<std::size_t>(first)].unit_number())};
+  current_.merges.push_back(merge);
+  spans_[static_cast<std::size_t>(first)] = {merge.first_rum, merge.last_rum};
+  spans_.erase(spans_.begin() + first + 1, spans_.begin() + last + 1);
+}
+
+void StayRecorder::on_main_rum(int main_rum, char rum_class) {
+  if (!in_stay_) return;
+  const StayWorkspace& workspace = grouping_.context().workspace;
+  MainRumFacts facts;
+  facts.position = main_rum;
+  facts.rum_class = rum_class;
+  const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
+  for (int r = 0; r < count && r < static_cast<int>(spans_.size()); ++r) {
+    const auto& span = spans_[static_cast<std::size_t>(r)];
+    facts.candidates.push_back(
+        RumChoiceFacts{r, span.first, span.second, main_rum_class(workspace, r),
+                       workspace.rum_length_of_stay[static_cast<std::size_t>(r)]});
+  }
+  current_.main_rum = std::move(facts);
+}
+
+WalkFacts& StayRecorder::walk() {
+  if (!current_.walk) {
+    current_.walk.emplace();
+    current_.walk->tree_nodes = tree_node_count(grouping_.context().tables.tree);
+  }
+  return *current_.walk;
+}
+
+void StayRecorder::on_node(const NodeVisit& visit) {
+  if (!in_stay_) return;
+  walk().nodes.push_back(visit);
+  // Test 28 records its error while it runs, before the walk reports the node.
+  if (visit.node.test == error_test_number && !current_.errors.empty()) {
+    ErrorFacts& last = current_.errors.back();
+    if (last.source == GroupingSource::node_test && last.node < 0) last.node = visit.number;
+  }
+}
+
+void StayRecorder::on_leaf(long number, const TreeNode& leaf) {
+  if (!in_stay_) return;
+  walk().leaf_number = number;
+  current_.walk->leaf = leaf;
+}
+
+void StayRecorder::on_walk_failure(WalkFailure reason, long number) {
+  if (!in_stay_) return;
+  const TableFile& tree = grouping_.context().tables.tree;
+  walk().failure = reason;
+  current_.walk->failure_node = number;
+  if (is_admissible_node(tree, number))
+    current_.walk->failure_node_fields = read_tree_node(tree, number);
+}
+
+void StayRecorder::on_stay_grouped(const StayWorkspace& workspace, int code) {
+  if (!in_stay_) return;
+  ListFacts& lists = current_.lists;
+  lists.loaded = workspace.stay_loaded;
+  if (!lists.loaded) return;
+  if (current_.walk) {
+    lists.walk_diagnoses = list_codes(workspace.diagnosis_list, workspace.diagnosis_codes);
+    lists.walk_procedures = list_codes(workspace.procedure_list, workspace.procedure_codes);
+  }
+  if (code != 0) {
+    lists.rsa_diagnoses = slot_codes(workspace.diagnosis_list.count, workspace.diagnosis_codes);
+    lists.rsa_procedures = slot_codes(workspace.procedure_list.count, workspace.procedure_codes);
+  }
+}
+
+void StayRecorder::on_error(ErrorKind kind, int code, int rum, ErrorPlace place) {
+  if (!in_stay_) return;
+  ErrorFacts error;
+  error.kind = kind;
+  error.code = code;
+  error.rum = kind == ErrorKind::rum ? rum : 0;
+  error.place = place;
+  if (kind == ErrorKind::grouping) {
+    // The leaf records its return code after the walk reports the leaf; every other grouping
+    // error comes from a test 28 node.
+    if (current_.walk && current_.walk->leaf_number) {
+      error.source = GroupingSource::leaf;
+      error.node = *current_.walk->leaf_number;
+    } else {
+      error.source = GroupingSource::node_test;
+    }
+  } else if (kind == ErrorKind::general && code == walk_failure_code && current_.walk &&
+             current_.walk->failure) {
+    error.node = current_.walk->failure_node;
+  }
+  current_.errors.push_back(error);
+}
+
+void StayRecorder::on_rejection(long line_number, std::string_view line, std::string_view message) {
+  StayExplanation entry;
+  entry.rss_number = field_text(line, rss_position, rss_width);
+  entry.message = std::string(message);
+  entry.wants_record = true;
+  entry.last_line = line_number;
+  const LineFacts facts = line_facts(line_number, line);
+
+  if (message == too_many_lines_message) {
+    entry.outcome = Outcome::too_many_lines;
+    entry.first_line = last_line_ + 1;
+    entry.reason = "its RSS number is carried by " + std::to_string(line_number - last_line_) +
+                   " consecutive lines, more than 25";
+  } else {
+    entry.outcome = message == no_memory_message ? Outcome::no_memory : Outcome::rejected;
+    entry.first_line = line_number;
+    entry.lines.push_back(facts);
+    // The lines gathered for the stay that this line would have continued go with it.
+    entry.dropped_first_line = last_line_ + 1;
+    entry.dropped_last_line = line_number - 1;
+    if (entry.outcome == Outcome::no_memory) {
+      entry.reason = "no memory could be had to keep the line: the run ended";
+    } else if (facts.expected_length < 0) {
+      entry.reason = "its format tag \"" + facts.tag + "\" is none of A04, A05, B04, B05";
+    } else {
+      entry.reason = "it holds " + std::to_string(facts.length) + " characters, fewer than " +
+                     std::to_string(shortest_rum_line);
+    }
+  }
+  last_line_ = line_number;
+  if (!sink_(std::move(entry))) stopped_ = true;
+}
+
+}  // namespace talven::explain

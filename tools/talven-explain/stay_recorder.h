@@ -1,0 +1,60 @@
+#pragma once
+// The stay handler of an explained run: every stay goes to talven's own grouping dispatch, while
+// the recorder watches the grouping, the error list and the input stream's rejections, and hands
+// over one StayExplanation per stay or rejection, in input order.
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "controls/error_list.h"
+#include "grouping/grouping_observer.h"
+#include "run/input_stream.h"
+#include "run/stay_dispatch.h"
+#include "run/stay_handler.h"
+#include "stay_explanation.h"
+
+namespace talven::explain {
+
+class StayRecorder final : public StayHandler,
+                           public GroupingObserver,
+                           public ErrorObserver,
+                           public InputObserver {
+ public:
+  // `sink` receives each explanation as soon as talven is done with it (for a stay that gets an
+  // RSA record, the record has been written and flushed to the output file by then). It gives
+  // false to stop: the run then ends at the next stay, with status `stop_status`.
+  using Sink = std::function<bool(StayExplanation&&)>;
+  static constexpr int stop_status = 1;
+  explicit StayRecorder(Sink sink);
+  StayRecorder(const StayRecorder&) = delete;
+  StayRecorder& operator=(const StayRecorder&) = delete;
+
+  int handle_stay(const StayLines& stay, RunContext& run) override;
+
+  void on_merge(int first, int last, int main_rum) override;
+  void on_main_rum(int main_rum, char rum_class) override;
+  void on_node(const NodeVisit& visit) override;
+  void on_leaf(long number, const TreeNode& leaf) override;
+  void on_walk_failure(WalkFailure reason, long number) override;
+  void on_stay_grouped(const StayWorkspace& workspace, int code) override;
+
+  void on_error(ErrorKind kind, int code, int rum, ErrorPlace place) override;
+
+  void on_rejection(long line_number, std::string_view line, std::string_view message) override;
+
+ private:
+  void mark_deciding_error();
+  WalkFacts& walk();  // the walk of the stay being handled, begun at its first event
+
+  Sink sink_;
+  GroupingStayHandler grouping_;
+  StayExplanation current_;  // the stay being handled
+  bool in_stay_ = false;
+  // RUM of the stay (line order) that each position of the stay being merged stands for.
+  std::vector<std::pair<int, int>> spans_;
+  long last_line_ = 0;  // the last line that a stay or a rejection accounted for
+  bool stopped_ = false;
+};
+
+}  // namespace talven::explain
