@@ -5,6 +5,7 @@
 // (nothing else), take one optional '+' or '-', then digits up to the first non-digit; a field
 // without digits reads 0. Fields that lie (partly) beyond the end of a line read as blanks, so no
 // reader ever looks outside the text it was given.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,7 +15,23 @@ namespace talven {
 
 // The decimal value of `text` by the rule above, as a whole number. Digits beyond the ninth are
 // still consumed but the value saturates, so no input overflows.
-long read_decimal(std::string_view text);
+inline long read_decimal(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  constexpr long limit = 999'999'999;
+  long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    // A value of nine digits already reaches the limit with any further digit; comparing
+    // before multiplying keeps every step within the range of a 32-bit long.
+    value = value > limit / 10 ? limit : value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}
 
 // Two's complement wrap of a whole number to 16 bits: the grouper's arithmetic is 16-bit.
 constexpr int16_t wrap16(long value) {
@@ -28,12 +45,32 @@ constexpr char char_or_blank(std::string_view line, std::size_t index) {
 
 // The `width` characters of `line` from `pos`, blank-padded where the line ends early, copied to
 // `out` (which must hold `width` characters).
-void copy_field(std::string_view line, std::size_t pos, std::span<char> out);
+inline void copy_field(std::string_view line, std::size_t pos, std::span<char> out) {
+  const std::size_t available = pos < line.size() ? std::min(out.size(), line.size() - pos) : 0;
+  std::size_t k = 0;
+  for (; k < available; ++k) out[k] = line[pos + k];
+  for (; k < out.size(); ++k) out[k] = ' ';
+}
 
 // True when the `expected.size()` characters of `line` at `pos` (blank-padded) equal `expected`.
-bool field_equals(std::string_view line, std::size_t pos, std::string_view expected);
+inline bool field_equals(std::string_view line, std::size_t pos, std::string_view expected) {
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    if (char_or_blank(line, pos + k) != expected[k]) return false;
+  }
+  return true;
+}
 
-// read_decimal over the `width` characters of `line` at `pos`, blank-padded.
-long read_decimal_at(std::string_view line, std::size_t pos, std::size_t width);
+// read_decimal over the `width` characters of `line` at `pos`, blank-padded (at most 16 of
+// them). The field is read in place: the blanks that pad a field cut by the end of the line
+// would be skipped before a number or would end it, so the part inside the line reads the same.
+inline long read_decimal_at(std::string_view line, std::size_t pos, std::size_t width) {
+  if (pos >= line.size()) return 0;
+  const std::string_view field = line.substr(pos, std::min<std::size_t>(width, 16));
+  // Two digits, the form of nearly every count, read directly: the rule gives the same value.
+  if (field.size() == 2 && field[0] >= '0' && field[0] <= '9' && field[1] >= '0' && field[1] <= '9') {
+    return (field[0] - '0') * 10 + (field[1] - '0');
+  }
+  return read_decimal(field);
+}
 
 }  // namespace talven

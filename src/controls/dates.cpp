@@ -25,19 +25,35 @@ long leap_years_through(long year) { return year / 4 - year / 100 + year / 400; 
 }  // namespace
 
 ParsedDate parse_date(std::string_view date8) {
+  // Eight digits, the form of nearly every date, read directly; any other text by the rule.
+  if (date8.size() >= 8) {
+    std::array<long, 8> digits{};
+    bool all_digits = true;
+    for (std::size_t i = 0; i < 8 && all_digits; ++i) {
+      const unsigned value = static_cast<unsigned char>(date8[i]) - unsigned{'0'};
+      all_digits = value <= 9;
+      digits[i] = value;
+    }
+    if (all_digits) {
+      return {digits[0] * 10 + digits[1], digits[2] * 10 + digits[3],
+              ((digits[4] * 10 + digits[5]) * 10 + digits[6]) * 10 + digits[7]};
+    }
+  }
   return {read_decimal_at(date8, 0, 2), read_decimal_at(date8, 2, 2), read_decimal_at(date8, 4, 4)};
 }
 
 bool is_leap_year(long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-bool is_invalid_date(std::string_view date8) {
-  const ParsedDate d = parse_date(date8);
+bool is_invalid_date(std::string_view date8) { return is_invalid_date(parse_date(date8)); }
+
+bool is_invalid_date(const ParsedDate& d) {
   if (!month_in_range(d.month) || d.day < 1) return true;
   return d.day > days_in_month[is_leap_year(d.year) ? 1 : 0][d.month - 1];
 }
 
-int16_t day_number(std::string_view date8) {
-  const ParsedDate d = parse_date(date8);
+int16_t day_number(std::string_view date8) { return day_number(parse_date(date8)); }
+
+int16_t day_number(const ParsedDate& d) {
   long days = 0;
   if (d.year > 1980) {
     // 365 a year from 1980 to year - 1, plus one for each leap year among them.
@@ -48,9 +64,17 @@ int16_t day_number(std::string_view date8) {
   return wrap16(days);
 }
 
-int16_t days_between(std::string_view first, std::string_view second) {
-  const int16_t difference = wrap16(static_cast<long>(day_number(second)) - day_number(first));
+namespace {
+
+int16_t capped_difference(int16_t first, int16_t second) {
+  const int16_t difference = wrap16(static_cast<long>(second) - first);
   return difference > 999 ? int16_t{999} : difference;
+}
+
+}  // namespace
+
+int16_t days_between(std::string_view first, std::string_view second) {
+  return capped_difference(day_number(first), day_number(second));
 }
 
 std::array<char, 8> to_yyyymmdd(std::string_view date8) {
@@ -91,9 +115,30 @@ std::array<char, 9> make_today(const LocalTime& now) {
   return today;
 }
 
+std::array<char, 9> today_from(const LocalTime& now) {
+  struct Cache {
+    bool filled = false;
+    LocalTime time;
+    std::array<char, 9> today{};
+  };
+  thread_local Cache cache;
+  const LocalTime& t = cache.time;
+  const bool same = cache.filled && t.year == now.year && t.month == now.month &&
+                    t.day == now.day && t.hour == now.hour && t.minute == now.minute &&
+                    t.second == now.second && t.weekday == now.weekday;
+  if (!same) {
+    cache.today = make_today(now);
+    cache.time = now;
+    cache.filled = true;
+  }
+  return cache.today;
+}
+
 Age compute_age(std::string_view entry_date, std::string_view birth_date) {
-  const ParsedDate entry = parse_date(entry_date);
-  const ParsedDate birth = parse_date(birth_date);
+  return compute_age(parse_date(entry_date), parse_date(birth_date));
+}
+
+Age compute_age(const ParsedDate& entry, const ParsedDate& birth) {
   Age age;
   age.days = 0;
   age.years = wrap16(entry.year - birth.year);
@@ -103,7 +148,7 @@ Age compute_age(std::string_view entry_date, std::string_view birth_date) {
     }
     return age;
   }
-  age.days = days_between(birth_date, entry_date);
+  age.days = capped_difference(day_number(birth), day_number(entry));
   if (age.days > 365) {
     age.days = 0;
   } else {

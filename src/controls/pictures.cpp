@@ -1,64 +1,54 @@
 #include "controls/pictures.h"
 
-#include "base/decimal.h"
-
 namespace talven {
+namespace picture_detail {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// What each picture character admits, as one bit per picture character ('9', 'Z', 'Y', 'A',
+// 'X', '+'), and one bit that every character has, for the picture characters that admit
+// everything.
+constexpr uint8_t digit_picture = 1;    // '9': a digit
+constexpr uint8_t blank_picture = 2;    // 'Z': a digit or a blank
+constexpr uint8_t any_picture = 4;      // 'Y': a letter, a digit or a blank
+constexpr uint8_t alnum_picture = 8;    // 'A': a letter or a digit
+constexpr uint8_t letter_picture = 16;  // 'X': a letter
+constexpr uint8_t plus_picture = 32;    // '+': a digit, a blank or '+'
+constexpr uint8_t free_picture = 64;    // any other picture character: anything
 
-// Whether picture character `p` accepts field character `c` at the same position.
-bool accepts(char p, char c) {
-  switch (p) {
-    case '9':
-      return is_digit(c);
-    case 'Z':
-      return is_digit(c) || c == ' ';
-    case 'Y':
-      return is_letter(c) || is_digit(c) || c == ' ';
-    case 'A':
-      return is_letter(c) || is_digit(c);
-    case 'X':
-      return is_letter(c);
-    case '+':
-      return is_digit(c) || c == ' ' || c == '+';
-    default:
-      return true;
+constexpr std::array<uint8_t, 256> make_picture_bits() {
+  std::array<uint8_t, 256> bits{};
+  bits.fill(free_picture);
+  bits['9'] = digit_picture;
+  bits['Z'] = blank_picture;
+  bits['Y'] = any_picture;
+  bits['A'] = alnum_picture;
+  bits['X'] = letter_picture;
+  bits['+'] = plus_picture;
+  return bits;
+}
+
+constexpr std::array<uint8_t, 256> make_field_classes() {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool blank = c == ' ';
+    uint8_t bits = free_picture;
+    if (digit) bits |= digit_picture;
+    if (digit || blank) bits |= blank_picture;
+    if (letter || digit || blank) bits |= any_picture;
+    if (letter || digit) bits |= alnum_picture;
+    if (letter) bits |= letter_picture;
+    if (digit || blank || c == '+') bits |= plus_picture;
+    classes[static_cast<std::size_t>(c)] = bits;
   }
+  return classes;
 }
 
 }  // namespace
 
-PictureResult check_picture(std::string_view field, std::string_view picture, PictureSpan span,
-                            int minimum) {
-  const std::size_t length = picture.size();
-  std::size_t first = length;
-  std::size_t last = 0;
-  for (std::size_t p = 0; p < length; ++p) {
-    if (char_or_blank(field, p) != ' ') {
-      if (first == length) first = p;
-      last = p;
-    }
-  }
-  if (first == length) return PictureResult::blank;
+constinit const std::array<uint8_t, 256> picture_bits = make_picture_bits();
+constinit const std::array<uint8_t, 256> field_classes = make_field_classes();
 
-  std::size_t begin = 0;
-  std::size_t end = length;  // one past the last examined position
-  if (span == PictureSpan::from_first) {
-    begin = first;
-  } else if (span == PictureSpan::trimmed) {
-    begin = first;
-    end = last + 1;
-  }
-  if (static_cast<long>(end - begin) < minimum) return PictureResult::too_short;
-
-  for (std::size_t p = begin; p < end; ++p) {
-    if (!accepts(picture[p], char_or_blank(field, p))) return PictureResult::bad_character;
-  }
-  return PictureResult::ok;
-}
-
-bool is_one_of(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
-
+}  // namespace picture_detail
 }  // namespace talven

@@ -24,7 +24,9 @@ struct PictureRule {
   int bad_character;
 };
 
-int picture_code(std::string_view field, const PictureRule& rule) {
+// The rule is a template argument, so that each field's check is compiled for its own picture.
+template <const PictureRule& rule>
+int picture_code(std::string_view field) {
   switch (check_picture(field, rule.picture, rule.span, rule.minimum)) {
     case PictureResult::ok:
       return 0;
@@ -41,6 +43,17 @@ int picture_code(std::string_view field, const PictureRule& rule) {
 // What the controls of one RUM read, and the three flags that they set for the later controls
 // of the same RUM.
 struct RumCheck {
+  RumCheck(StayWorkspace& w, int index, const RumRecord& first_rum, const RumRecord& last_rum,
+           const RumRecord* previous_rum, const RumRecord* next_rum, bool more_than_one)
+      : workspace(w),
+        r(index),
+        rum(w.rums[static_cast<std::size_t>(index)]),
+        first(first_rum),
+        last(last_rum),
+        previous(previous_rum),
+        next(next_rum),
+        several(more_than_one) {}
+
   StayWorkspace& workspace;
   int r;
   const RumRecord& rum;
@@ -49,6 +62,12 @@ struct RumCheck {
   const RumRecord* previous;  // none on the first RUM
   const RumRecord* next;      // none on the last RUM
   bool several;               // the stay has more than one RUM
+  // This RUM's three dates, read once for all the controls that look at their values.
+  ParsedDate entry = parse_date(rum.entry_date());
+  ParsedDate exit = parse_date(rum.exit_date());
+  ParsedDate birth = parse_date(rum.birth_date());
+  // Exit day number minus entry day number, in 16 bits.
+  int16_t days_in_unit = wrap16(static_cast<long>(day_number(exit)) - day_number(entry));
   bool entry_blocked = false;
   bool birth_blocked = false;
   bool exit_blocked = false;
@@ -64,7 +83,7 @@ struct RumCheck {
 };
 
 // Day number of `later` minus that of `earlier`, in 16 bits.
-int16_t day_difference(std::string_view later, std::string_view earlier) {
+int16_t day_difference(const ParsedDate& later, const ParsedDate& earlier) {
   return wrap16(static_cast<long>(day_number(later)) - day_number(earlier));
 }
 
@@ -84,13 +103,13 @@ std::string_view year_of(std::string_view date) { return date.substr(4, 4); }
 // 1. FINESS number.
 constexpr PictureRule finess_picture{"9A9999999", PictureSpan::whole, 9, 75, 76, 76};
 
-int finess_control(const RumCheck& c) { return picture_code(c.rum.finess(), finess_picture); }
+int finess_control(const RumCheck& c) { return picture_code<finess_picture>(c.rum.finess()); }
 
 // 2. RSS number, the same on every RUM of the stay.
 constexpr PictureRule rss_number_picture{"9999999", PictureSpan::from_first, 0, 11, 61, 61};
 
 int rss_number_control(const RumCheck& c) {
-  if (int code = picture_code(c.rum.rss_number(), rss_number_picture)) return code;
+  if (int code = picture_code<rss_number_picture>(c.rum.rss_number())) return code;
   if (c.several && c.rum.rss_number() != c.first.rss_number()) return 10;
   return 0;
 }
@@ -100,8 +119,8 @@ constexpr PictureRule entry_date_picture{"Z9Z99999", PictureSpan::from_first, 7,
 
 int entry_date_control(const RumCheck& c) {
   const std::string_view entry = c.rum.entry_date();
-  if (int code = picture_code(entry, entry_date_picture)) return code;
-  if (is_invalid_date(entry)) return 21;
+  if (int code = picture_code<entry_date_picture>(entry)) return code;
+  if (is_invalid_date(c.entry)) return 21;
   if (after_today(entry, c.workspace)) return 64;
   if (year_of(entry) <= "1984") return 77;
   return 0;
@@ -113,10 +132,10 @@ constexpr PictureRule birth_date_picture{"Z9Z99999", PictureSpan::from_first, 7,
 
 int birth_date_control(const RumCheck& c) {
   const std::string_view birth = c.rum.birth_date();
-  if (int code = picture_code(birth, birth_date_picture)) return code;
-  if (is_invalid_date(birth)) return 39;
+  if (int code = picture_code<birth_date_picture>(birth)) return code;
+  if (is_invalid_date(c.birth)) return 39;
   if (!c.entry_blocked) {
-    const long birth_year = read_decimal(year_of(birth));
+    const long birth_year = c.birth.year;
     const long entry_year = read_decimal(year_of(c.first.entry_date()));
     if (birth_year > entry_year || birth_year < entry_year - 120) return 15;
   }
@@ -133,7 +152,7 @@ int birth_date_control(const RumCheck& c) {
 constexpr PictureRule sex_picture{"9", PictureSpan::whole, 1, 16, 16, 16};
 
 int sex_control(const RumCheck& c) {
-  if (int code = picture_code(c.rum.field(rum_field::sex), sex_picture)) return code;
+  if (int code = picture_code<sex_picture>(c.rum.field(rum_field::sex))) return code;
   if (!is_one_of(c.rum.sex(), "12")) return 17;
   if (c.several && c.rum.sex() != c.first.sex()) return 46;
   return 0;
@@ -143,14 +162,14 @@ int sex_control(const RumCheck& c) {
 constexpr PictureRule unit_number_picture{"ZZZZ", PictureSpan::trimmed, 0, 62, 0, 0};
 
 int unit_number_control(const RumCheck& c) {
-  return picture_code(c.rum.unit_number(), unit_number_picture);
+  return picture_code<unit_number_picture>(c.rum.unit_number());
 }
 
 // 7. Entry mode: only a blank one is reported.
 constexpr PictureRule entry_mode_picture{"9", PictureSpan::trimmed, 1, 24, 0, 0};
 
 int entry_mode_control(const RumCheck& c) {
-  return picture_code(c.rum.field(rum_field::entry_mode), entry_mode_picture);
+  return picture_code<entry_mode_picture>(c.rum.field(rum_field::entry_mode));
 }
 
 // 8. Entry mode and provenance, and how the entry chains with the stay's other RUM.
@@ -175,7 +194,7 @@ int entry_provenance_control(const RumCheck& c) {
     const RumRecord& previous = *c.previous;
     if (!is_one_of(m, "06") && p == '1') return 27;
     if (m == '0' && previous.exit_mode() != '0') return 27;
-    if (m == '0' && day_difference(c.rum.entry_date(), previous.exit_date()) > 1) return 50;
+    if (m == '0' && day_difference(c.entry, parse_date(previous.exit_date())) > 1) return 50;
     if (m == '6' && p == '1' && previous.exit_mode() == '0') return 27;
   }
   return 0;
@@ -187,10 +206,10 @@ constexpr PictureRule exit_date_picture{"Z9Z99999", PictureSpan::from_first, 7, 
 
 int exit_date_control(const RumCheck& c) {
   const std::string_view exit = c.rum.exit_date();
-  if (int code = picture_code(exit, exit_date_picture)) return code;
-  if (is_invalid_date(exit)) return 30;
+  if (int code = picture_code<exit_date_picture>(exit)) return code;
+  if (is_invalid_date(c.exit)) return 30;
   if (!c.entry_blocked) {
-    if (day_difference(exit, c.rum.entry_date()) < 0) return 32;
+    if (c.days_in_unit < 0) return 32;
     if (!c.is_first()) {
       const bool both_mode_0 = c.previous->exit_mode() == '0' && c.rum.entry_mode() == '0';
       if (!both_mode_0 && c.rum.entry_date() != c.previous->exit_date()) return 23;
@@ -204,7 +223,7 @@ int exit_date_control(const RumCheck& c) {
 constexpr PictureRule exit_mode_picture{"9", PictureSpan::trimmed, 1, 33, 0, 0};
 
 int exit_mode_control(const RumCheck& c) {
-  return picture_code(c.rum.field(rum_field::exit_mode), exit_mode_picture);
+  return picture_code<exit_mode_picture>(c.rum.field(rum_field::exit_mode));
 }
 
 // 11. Exit mode and destination, and how the exit chains with the stay's other RUM.
@@ -224,7 +243,7 @@ int exit_destination_control(const RumCheck& c) {
     const char first_entry = c.first.entry_mode();
     if (m == '6' && d == '1') return 35;
     if (m == '0' && first_entry != '0') return 35;
-    if (m == '0' && day_difference(c.rum.exit_date(), c.first.entry_date()) > 1) return 50;
+    if (m == '0' && day_difference(c.exit, parse_date(c.first.entry_date())) > 1) return 50;
     if (m != '0' && first_entry == '0') return 35;
   } else {
     // 11.4
@@ -239,7 +258,7 @@ int exit_destination_control(const RumCheck& c) {
 // 12. Short-stay code of a last RUM of at most one day, when both its dates are usable.
 int short_stay_control(const RumCheck& c) {
   if (c.entry_blocked || c.exit_blocked || !c.is_last()) return 0;
-  if (day_difference(c.rum.exit_date(), c.rum.entry_date()) <= 1 &&
+  if (c.days_in_unit <= 1 &&
       !is_one_of(c.rum.short_stay_code(), " 01")) {
     return 78;
   }
@@ -249,20 +268,20 @@ int short_stay_control(const RumCheck& c) {
 // 13. Postcode.
 constexpr PictureRule postcode_picture{"99999", PictureSpan::whole, 5, 80, 81, 81};
 
-int postcode_control(const RumCheck& c) { return picture_code(c.rum.postcode(), postcode_picture); }
+int postcode_control(const RumCheck& c) { return picture_code<postcode_picture>(c.rum.postcode()); }
 
 // 14. Weight, first RUM only: only a bad character is reported.
 constexpr PictureRule weight_picture{"9999", PictureSpan::from_first, 3, 0, 0, 82};
 
 int weight_control(const RumCheck& c) {
-  return c.is_first() ? picture_code(c.rum.weight(), weight_picture) : 0;
+  return c.is_first() ? picture_code<weight_picture>(c.rum.weight()) : 0;
 }
 
 // 15. Séance count: séances only in a stay of one RUM, at most 40.
 constexpr PictureRule seance_count_picture{"99", PictureSpan::trimmed, 0, 0, 0, 36};
 
 int seance_count_control(const RumCheck& c) {
-  if (int code = picture_code(c.rum.seance_count(), seance_count_picture)) return code;
+  if (int code = picture_code<seance_count_picture>(c.rum.seance_count())) return code;
   const int n = read_count(c.rum.seance_count());
   if (c.several && n != 0) return 37;
   if (n > 40) return 66;
@@ -279,7 +298,7 @@ int filler_control(const RumCheck& c) { return c.rum.filler_1() == "    " ? 0 : 
 constexpr PictureRule das_count_picture{"99", PictureSpan::from_first, 0, 55, 56, 56};
 
 int das_count_control(const RumCheck& c) {
-  if (int code = picture_code(c.rum.das_count(), das_count_picture)) return code;
+  if (int code = picture_code<das_count_picture>(c.rum.das_count())) return code;
   return read_count(c.rum.das_count()) > 15 ? 56 : 0;
 }
 
@@ -287,7 +306,7 @@ int das_count_control(const RumCheck& c) {
 constexpr PictureRule procedure_count_picture{"99", PictureSpan::from_first, 0, 57, 58, 58};
 
 int procedure_count_control(const RumCheck& c) {
-  return picture_code(c.rum.procedure_count(), procedure_count_picture);
+  return picture_code<procedure_count_picture>(c.rum.procedure_count());
 }
 
 // 20. Diagnosis slots: the DP, then the DR and the DAS, each judged by its form and by the
@@ -410,7 +429,7 @@ void procedure_control(RumCheck& c) {
 // 22. Age, from the first RUM when its entry date and date of birth are usable.
 void age_control(RumCheck& c) {
   if (!c.is_first() || c.birth_blocked || c.entry_blocked) return;
-  const Age age = compute_age(c.rum.entry_date(), c.rum.birth_date());
+  const Age age = compute_age(c.entry, c.birth);
   c.workspace.age_years = age.years;
   c.workspace.age_days = age.days;
   if (age.days < 0) c.raise(15);
@@ -499,14 +518,8 @@ void check_rum(StayWorkspace& workspace, int r) {
   const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
   if (r < 0 || r >= count) return;
   const auto& rums = workspace.rums;
-  RumCheck c{workspace,
-             r,
-             rums[r],
-             rums[0],
-             rums[count - 1],
-             r > 0 ? &rums[r - 1] : nullptr,
-             r + 1 < count ? &rums[r + 1] : nullptr,
-             count > 1};
+  RumCheck c(workspace, r, rums[0], rums[count - 1], r > 0 ? &rums[r - 1] : nullptr,
+             r + 1 < count ? &rums[r + 1] : nullptr, count > 1);
 
   c.raise(finess_control(c));                                     // 1
   c.raise(rss_number_control(c));                                 // 2
@@ -535,7 +548,7 @@ void check_rum(StayWorkspace& workspace, int r) {
 void run_controls(StayWorkspace& workspace, const LocalTime& now) {
   workspace.age_years = 0;
   workspace.age_days = 0;
-  workspace.today = make_today(now);
+  workspace.today = today_from(now);
   const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
   for (int r = 0; r < count; ++r) check_rum(workspace, r);
 }

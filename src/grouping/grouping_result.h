@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "base/number_text.h"
+
 namespace talven {
 
 struct GroupingResult {
@@ -20,10 +22,20 @@ using ReturnCode = int;
 // "%03d") into a NUL-terminated field, keeping the first characters that fit.
 template <std::size_t N>
 void write_number(std::array<char, N>& field, int value, int digits) {
-  std::array<char, 16> text{};
-  std::snprintf(text.data(), text.size(), "%0*d", digits, value);
+  if (digits >= 1 && static_cast<std::size_t>(digits) < N && value >= 0) {
+    // A value that fits the digits, as nearly every code, CMD and GHM number: written directly.
+    int rest = value;
+    for (std::size_t k = static_cast<std::size_t>(digits); k-- > 0; rest /= 10) {
+      field[k] = static_cast<char>('0' + rest % 10);
+    }
+    if (rest == 0) {
+      for (std::size_t k = static_cast<std::size_t>(digits); k < N; ++k) field[k] = '\0';
+      return;
+    }
+  }
+  const ZeroPadded number = zero_padded(value, digits > 0 ? static_cast<std::size_t>(digits) : 0);
   std::size_t k = 0;
-  for (; k + 1 < N && text[k] != '\0'; ++k) field[k] = text[k];
+  for (; k + 1 < N && k < number.length; ++k) field[k] = number.text[k];
   for (; k < N; ++k) field[k] = '\0';
 }
 

@@ -28,6 +28,19 @@ int smallest_code(std::span<const int16_t> codes) {
   return smallest;
 }
 
+// The entries of an error array that this stay recorded. The pipeline starts every stay with
+// reset_errors, which empties the arrays, and records only through record_error, which appends
+// after the entries in use (the per-RUM counters stay within entries 1 to n of the `rum` array):
+// no entry past the recorded ones holds a code, so scanning them gives the result of a scan of
+// the whole array. A count outside the array gives the whole array.
+template <std::size_t N>
+std::span<const int16_t> recorded_codes(const std::array<int16_t, N>& codes, std::size_t first,
+                                        long end) {
+  const std::size_t last = end < 0 || static_cast<std::size_t>(end) > N ? N : static_cast<std::size_t>(end);
+  first = std::min(first, last);
+  return std::span<const int16_t>(codes.data() + first, last - first);
+}
+
 class StayGrouping {
  public:
   StayGrouping(GroupingContext& context, std::span<const std::string_view> lines,
@@ -113,11 +126,9 @@ int StayGrouping::open_tables() {
 // The smallest blocking code among the `rum` codes (entries n + 1 to 99; entries 1 to n are
 // per-RUM counters), or 0.
 int StayGrouping::blocking_code() const {
-  const auto& codes = workspace_.errors.rum_errors;
-  const std::size_t first = std::min(lines_.size() + 1, codes.size());
+  const ErrorList& errors = workspace_.errors;
   int smallest = 0;
-  for (std::size_t k = first; k < codes.size(); ++k) {
-    const int code = codes[k];
+  for (int16_t code : recorded_codes(errors.rum_errors, lines_.size() + 1, errors.next_rum_slot)) {
     if (code != 0 && code < 60 && (smallest == 0 || code < smallest)) smallest = code;
   }
   return smallest;
@@ -151,8 +162,8 @@ ReturnCode StayGrouping::error_finish(int code, const char* ghm) {
 // The smallest `general` code, else the smallest `grouping` code, replaces what the walk wrote.
 ReturnCode StayGrouping::final_code() {
   const ErrorList& errors = workspace_.errors;
-  int code = smallest_code(errors.general_errors);
-  if (code == 0) code = smallest_code(errors.grouping_errors);
+  int code = smallest_code(recorded_codes(errors.general_errors, 0, errors.general_count));
+  if (code == 0) code = smallest_code(recorded_codes(errors.grouping_errors, 0, errors.grouping_count));
   if (code == 0) return 0;
   write_number(result_.return_code, code, 2);
   return code;

@@ -24,7 +24,10 @@ bool is_duplicate_code(int16_t candidate, const IndexList& list,
   for (std::size_t k = 0; k < used; ++k) {
     const int16_t entry = list.entries[k];
     if (entry == candidate || entry < 0 || static_cast<std::size_t>(entry) >= codes.size()) continue;
-    if (codes[static_cast<std::size_t>(entry)] == code) return true;
+    const auto& listed = codes[static_cast<std::size_t>(entry)];
+    std::size_t same = 0;
+    while (same < Width && listed[same] == code[same]) ++same;
+    if (same == Width) return true;
   }
   return false;
 }

@@ -11,7 +11,8 @@ namespace talven {
 namespace {
 
 int16_t numeric(std::string_view field) { return wrap16(read_decimal(field)); }
-int16_t numeric(char c) { return numeric(std::string_view(&c, 1)); }
+// A one-character field: its digit, and 0 for any other character, as the reading rule gives.
+int16_t numeric(char c) { return c >= '0' && c <= '9' ? static_cast<int16_t>(c - '0') : int16_t{0}; }
 
 int16_t fail_walk(StayWorkspace& workspace, GroupingResult& result, GroupingObserver* observer,
                   WalkFailure reason, long number) {
@@ -60,15 +61,19 @@ int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& table
   const TableFile& tree = tables.tree;
   WalkState state{workspace, tables.diagnoses, fill_stay_profile(workspace), TreeNode{}};
 
+  // is_admissible_node with the node count taken once: the tree does not change during a walk.
+  const long node_count = tree_node_count(tree);
+  const auto admissible = [node_count](long n) { return n >= 0 && n < node_count; };
+
   long number = 0;
-  if (!is_admissible_node(tree, number)) {
+  if (!admissible(number)) {
     return fail_walk(workspace, result, observer, WalkFailure::root_not_admissible, number);
   }
   state.node = read_tree_node(tree, number);
 
   // A walk over distinct nodes makes fewer moves than the tree has nodes; one move more can only
   // come back to a node already visited, so the walk stops there instead of running forever.
-  const long move_limit = tree_node_count(tree);
+  const long move_limit = node_count;
   long moves = 0;
   while (state.node.test != leaf_test) {
     const int16_t test = state.node.test;
@@ -82,7 +87,7 @@ int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& table
     if (test != long_jump_test && r > state.node.p3) {
       return fail_walk(workspace, result, observer, WalkFailure::result_above_p3, number);
     }
-    if (!is_admissible_node(tree, next)) {
+    if (!admissible(next)) {
       return fail_walk(workspace, result, observer, WalkFailure::node_not_admissible, number);
     }
     if (moves >= move_limit) {

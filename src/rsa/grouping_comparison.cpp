@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/fixed_text.h"
 #include "rsa/rsa_writer.h"
 
 namespace talven {
@@ -88,20 +89,27 @@ void compare_grouping(const ClinicGroupingOfStay& clinic, const GroupingResult& 
   // The clinic's fields and the RSS number are input bytes and are written as they stand; the
   // RSS number takes 7 characters, right-aligned when shorter.
   std::string_view rss = rss_number.substr(0, std::min<std::size_t>(rss_number.size(), 7));
-  differences.write("===================================================");
-  differences.write("N\260 de RSS : ");
-  for (std::size_t pad = rss.size(); pad < 7; ++pad) differences.write(" ");
-  differences.write(rss);
-  differences.write(" : \n");
-  differences.write("Groupage clinique        : CMD : ");
-  differences.write(std::string_view(clinic.cmd.data(), clinic.cmd.size()));
-  differences.write(" - GHM : ");
-  differences.write(std::string_view(clinic.ghm.data(), clinic.ghm.size()));
-  differences.write(" - Code Retour : ");
-  differences.write(std::string_view(clinic.return_code.data(), clinic.return_code.size()));
-  differences.write("\n");
-  differences.print("Groupage TALVEN-KIPLO V1 : CMD : %2.2s - GHM : %3.3s - Code Retour : %2.2s\n",
-                    computed.cmd.data(), computed.ghm.data(), computed.return_code.data());
+  FixedText<256> entry;
+  entry.append("===================================================");
+  entry.append("N\260 de RSS : ");
+  for (std::size_t pad = rss.size(); pad < 7; ++pad) entry.append(' ');
+  entry.append(rss);
+  entry.append(" : \n");
+  entry.append("Groupage clinique        : CMD : ");
+  entry.append(std::string_view(clinic.cmd.data(), clinic.cmd.size()));
+  entry.append(" - GHM : ");
+  entry.append(std::string_view(clinic.ghm.data(), clinic.ghm.size()));
+  entry.append(" - Code Retour : ");
+  entry.append(std::string_view(clinic.return_code.data(), clinic.return_code.size()));
+  entry.append("\n");
+  entry.append("Groupage TALVEN-KIPLO V1 : CMD : ");
+  entry.append_terminated(computed.cmd, 2);
+  entry.append(" - GHM : ");
+  entry.append_terminated(computed.ghm, 3);
+  entry.append(" - Code Retour : ");
+  entry.append_terminated(computed.return_code, 2);
+  entry.append("\n");
+  differences.write(entry.view());
 }
 
 }  // namespace talven

@@ -1,12 +1,12 @@
 #include "rsa/rsa_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "base/decimal.h"
+#include "base/number_text.h"
 #include "controls/dates.h"
 #include "stay/rum_format.h"
 #include "stay/workspace_fill.h"
@@ -26,11 +26,21 @@ constexpr std::size_t max_record_size = das_start +
 constexpr std::string_view kept_procedure_codes[] = {"N121", "N122", "N123",
                                                      "N163", "N164", "N185"};
 
-// Storage reused from stay to stay: the record being built, and the conversion of a line for a
-// stay whose workspace was never filled. Reserved once, at the largest size a record can have.
+constexpr RumRecord blank_rum() {
+  RumRecord rum;
+  rum.text.fill(' ');
+  return rum;
+}
+
+constexpr RumRecord blank_record = blank_rum();
+
+// Storage reused from stay to stay: the record being built, and the conversion of a line and the
+// RUM records of a stay whose workspace was never filled. The record is reserved once, at the
+// largest size a record can have.
 struct WriterBuffers {
   std::string record;
   ConvertedRum converted;
+  std::array<RumRecord, max_rums> rums;
 };
 
 WriterBuffers& writer_buffers() {
@@ -38,20 +48,12 @@ WriterBuffers& writer_buffers() {
   return buffers;
 }
 
-RumRecord blank_rum() {
-  RumRecord rum;
-  rum.text.fill(' ');
-  return rum;
-}
-
 // The RUM that the record is written from, with the stay's RUM count n.
 struct RecordRums {
-  std::array<RumRecord, max_rums> converted;  // used only when the workspace was not filled
   std::span<const RumRecord> rums;
-  RumRecord blank = blank_rum();
 
-  const RumRecord& first() const { return rums.empty() ? blank : rums.front(); }
-  const RumRecord& last() const { return rums.empty() ? blank : rums.back(); }
+  const RumRecord& first() const { return rums.empty() ? blank_record : rums.front(); }
+  const RumRecord& last() const { return rums.empty() ? blank_record : rums.back(); }
 };
 
 enum class Storage { available, exhausted };
@@ -59,11 +61,12 @@ enum class Storage { available, exhausted };
 // The RUM records of a stay whose workspace was never filled, converted from its lines. A line
 // that the conversion cannot take (no known version, a length or a count that does not match
 // its version) gives a blank record rather than being read outside its fields.
-Storage convert_stay_lines(const StayLines& lines, RecordRums& out, ConvertedRum& buffer) {
+Storage convert_stay_lines(const StayLines& lines, RecordRums& out,
+                           std::array<RumRecord, max_rums>& records, ConvertedRum& buffer) {
   int count = std::clamp(lines.count, 0, max_rums);
   for (int i = 0; i < count; ++i) {
-    RumRecord& rum = out.converted[static_cast<std::size_t>(i)];
-    rum = blank_rum();
+    RumRecord& rum = records[static_cast<std::size_t>(i)];
+    rum = blank_record;
     std::string_view line = lines.slots[static_cast<std::size_t>(i)].text;
     RumVersion version = recognise_rum_version(line);
     if (version == RumVersion::none) continue;
@@ -78,7 +81,7 @@ Storage convert_stay_lines(const StayLines& lines, RecordRums& out, ConvertedRum
     std::size_t take = std::min(buffer.size(), rum_record_size);
     std::memcpy(rum.text.data(), buffer.data(), take);
   }
-  out.rums = std::span<const RumRecord>(out.converted.data(), static_cast<std::size_t>(count));
+  out.rums = std::span<const RumRecord>(records.data(), static_cast<std::size_t>(count));
   return Storage::available;
 }
 
@@ -91,9 +94,13 @@ void put(std::string& record, std::size_t pos, char c) { record[pos] = c; }
 // "%0<width>d" of the value, of which the field takes the first `width` characters: 1234 in a
 // 3-character field is "123", -5 is "-05".
 void put_number(std::string& record, std::size_t pos, std::size_t width, long value) {
-  char digits[32];
-  std::snprintf(digits, sizeof digits, "%0*ld", static_cast<int>(width), value);
-  std::memcpy(record.data() + pos, digits, width);
+  char* out = record.data() + pos;
+  long rest = value;
+  for (std::size_t k = width; k-- > 0; rest /= 10) out[k] = static_cast<char>('0' + rest % 10);
+  if (value >= 0 && rest == 0) return;  // the value fits the field: its zero-padded digits
+  // A negative value, or one wider than the field: the first characters of its whole text.
+  const ZeroPadded number = zero_padded(value, width);
+  std::memcpy(out, number.text.data(), std::min(width, number.length));
 }
 
 // A NUL-terminated text of the grouping result, copied up to its terminator; the characters
@@ -125,12 +132,18 @@ bool is_c_range_procedure(const ProcedureCode& code) {
 // match running across two slots included.
 bool mentions_z7580(const std::vector<DiagnosisCode>& codes, std::size_t slots) {
   constexpr std::string_view needle = "Z7580";
-  std::size_t length = std::min(slots, codes.size()) * diagnosis_width;
+  const std::size_t count = std::min(slots, codes.size());
+  const std::size_t length = count * diagnosis_width;
   auto at = [&codes](std::size_t p) { return codes[p / diagnosis_width][p % diagnosis_width]; };
-  for (std::size_t start = 0; start + needle.size() <= length; ++start) {
-    std::size_t k = 0;
-    while (k < needle.size() && at(start + k) == needle[k]) ++k;
-    if (k == needle.size()) return true;
+  for (std::size_t slot = 0; slot < count; ++slot) {
+    for (std::size_t j = 0; j < diagnosis_width; ++j) {
+      if (codes[slot][j] != needle[0]) continue;  // a match starts with its first character
+      const std::size_t start = slot * diagnosis_width + j;
+      if (start + needle.size() > length) return false;
+      std::size_t k = 1;
+      while (k < needle.size() && at(start + k) == needle[k]) ++k;
+      if (k == needle.size()) return true;
+    }
   }
   return false;
 }
@@ -312,12 +325,12 @@ int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingRe
   RecordRums stay;
   bool storage = true;
   try {
-    buffers.record.reserve(max_record_size);
+    buffers.record.reserve(max_record_size + 1);  // and its line end
     if (workspace.stay_loaded) {
       int n = std::clamp<int>(workspace.rum_count, 0, max_rums);
       stay.rums = std::span<const RumRecord>(workspace.rums.data(), static_cast<std::size_t>(n));
     } else {
-      storage = convert_stay_lines(lines, stay, buffers.converted) == Storage::available;
+      storage = convert_stay_lines(lines, stay, buffers.rums, buffers.converted) == Storage::available;
     }
   } catch (const std::bad_alloc&) {
     storage = false;
@@ -333,8 +346,8 @@ int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingRe
   ClinicGroupingOfStay clinic = clinic_grouping_of_stay(lines, n, counters);
   build_record(buffers.record, lines, workspace, result, geographic, clinic, stay, n);
 
+  buffers.record.push_back('\n');
   outputs.output.write(buffers.record);
-  outputs.output.write("\n");
   outputs.output.flush();
 
   compare_grouping(clinic, result, n, stay.first().rss_number(), counters, outputs.differences);

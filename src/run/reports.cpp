@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/decimal.h"
+#include "base/fixed_text.h"
 
 namespace talven {
 namespace {
@@ -72,12 +73,19 @@ void write_report_headers(TextOutput& errors, TextOutput& differences, std::stri
 }
 
 void write_grouping_error(TextOutput& errors, const StayLines& stay, const GroupingResult& result) {
-  errors.write("================================\n");
-  errors.write("N\260 de RSS ");
-  write_field(errors, stay.slots[0].text, rss_position, rss_width);
-  errors.write(" : \n");
-  errors.print("Erreur de groupage : GHM : %3.3s  Code Retour : %2.2s\n", result.ghm.data(),
-               result.return_code.data());
+  FixedText<128> entry;
+  entry.append("================================\n");
+  entry.append("N\260 de RSS ");
+  for (std::size_t k = 0; k < rss_width; ++k) {
+    entry.append(char_or_blank(stay.slots[0].text, rss_position + k));
+  }
+  entry.append(" : \n");
+  entry.append("Erreur de groupage : GHM : ");
+  entry.append_terminated(result.ghm, 3);
+  entry.append("  Code Retour : ");
+  entry.append_terminated(result.return_code, 2);
+  entry.append("\n");
+  errors.write(entry.view());
 }
 
 void write_c05_line(TextOutput& errors, std::string_view finess, long line_number) {

@@ -125,7 +125,6 @@ RumVersion recognise_rum_version(std::string_view line) {
   return RumVersion::none;
 }
 
-int read_count(std::string_view field) { return static_cast<int>(read_decimal_at(field, 0, 2)); }
 
 int rum_das_count(std::string_view line, RumVersion version) {
   if (version == RumVersion::none) return -1;

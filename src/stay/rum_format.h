@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/decimal.h"
+
 namespace talven {
 
 enum class RumVersion { none, v004, a04, v005, a05 };
@@ -16,7 +18,9 @@ RumVersion recognise_rum_version(std::string_view line);
 
 // A 2-character count: spaces and tabs skipped, an optional sign, digits to the first
 // non-digit; no digit reads 0. Characters beyond the field's end read as blanks.
-int read_count(std::string_view field);
+inline int read_count(std::string_view field) {
+  return static_cast<int>(read_decimal_at(field, 0, 2));
+}
 
 // Counts of a line at the offsets of its version; -1 for a line of no known version
 // (the ignored-entry count is 0 for format 97).

@@ -15,10 +15,17 @@ struct TreeNode {
 };
 
 // Number of nodes of the tree (block size / R; 0 when R is 0).
-long tree_node_count(const TableFile& tree);
+inline long tree_node_count(const TableFile& tree) {
+  const BlockDescriptor& block = tree.blocks[0];
+  if (tree.block_count < 1 || block.record_length == 0) return 0;
+  return static_cast<long>(block.size / block.record_length);
+}
 
 // True when node `n` lies wholly inside the tree block: n >= 0 and (n + 1) x R <= block size.
-bool is_admissible_node(const TableFile& tree, long n);
+inline bool is_admissible_node(const TableFile& tree, long n) {
+  if (n < 0) return false;
+  return n < tree_node_count(tree);  // (n + 1) x R <= block size
+}
 
 // Reads node `n` (its first 6 bytes; missing bytes read as 0).
 TreeNode read_tree_node(const TableFile& tree, long n);

@@ -1,6 +1,7 @@
 #include "tables/diagnosis_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/decimal.h"
 
@@ -16,6 +17,7 @@ constexpr uint32_t entry_size = 9;
 constexpr long last_category = 2599;
 
 uint16_t read_u16(const TableFile& table, int block, uint32_t offset) {
+  if (const uint8_t* bytes = table_bytes_in_place(table, block, offset, 2)) return read_be16(bytes);
   std::array<uint8_t, 2> bytes{};
   read_table_bytes(table, block, offset, bytes);
   return read_be16(bytes.data());
@@ -29,36 +31,55 @@ int subcode_value(char c, bool plus_allowed) {
   return -1;
 }
 
-// The 7-byte lookup result of a code (all zero when the index does not hold it).
-std::array<uint8_t, 7> find_entry(const TableFile& table, std::span<const char, 6> code) {
-  std::array<uint8_t, 7> result{};
-  if (code[0] == ' ') return result;
+// What an index entry gives: the 7 bytes after its key hold the attribute record number (bytes 0
+// and 1), then the exclusion column (bytes 3 and 4) and row (bytes 5 and 6), big-endian.
+struct EntryValues {
+  uint16_t record = 0;
+  uint16_t exclusion_column = 0;
+  uint16_t exclusion_row = 0;
+};
+
+EntryValues entry_values(const uint8_t* entry) {
+  return {read_be16(entry + 2), read_be16(entry + 5), read_be16(entry + 7)};
+}
+
+// The lookup result of a code (all zero when the index does not hold it).
+EntryValues find_entry(const TableFile& table, std::span<const char, 6> code) {
+  const EntryValues none{};
+  if (code[0] == ' ') return none;
 
   int letter = static_cast<unsigned char>(code[0]);
   if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
   const long category = (letter - 'A') * 100L + read_decimal(std::string_view(code.data() + 1, 2));
-  if (category < 0 || category > last_category) return result;
+  if (category < 0 || category > last_category) return none;
 
   const uint32_t k = static_cast<uint32_t>(category);
   const uint16_t start = k == 0 ? 0 : read_u16(table, index_block, 2 * (k - 1));
   const uint16_t end = read_u16(table, index_block, 2 * k);
-  if (start >= end) return result;  // an empty category (or counts out of order)
+  if (start >= end) return none;  // an empty category (or counts out of order)
 
   const int v4 = subcode_value(code[3], true);
   const int v5 = subcode_value(code[4], true);
   const int v6 = subcode_value(code[5], false);
-  if (v4 < 0 || v5 < 0 || v6 < 0) return result;
+  if (v4 < 0 || v5 < 0 || v6 < 0) return none;
   const uint16_t key = static_cast<uint16_t>(v4 * 132 + v5 * 11 + v6);
 
+  // The category's entries, read in place when they lie inside the file; one by one otherwise.
+  const uint32_t first = entries_offset + start * entry_size;
+  if (const uint8_t* entries =
+          table_bytes_in_place(table, index_block, first, (end - start) * entry_size)) {
+    for (const uint8_t* entry = entries; entry != entries + (end - start) * entry_size;
+         entry += entry_size) {
+      if (read_be16(entry) == key) return entry_values(entry);
+    }
+    return none;
+  }
   std::array<uint8_t, entry_size> entry{};
   for (uint32_t e = start; e < end; ++e) {
     read_table_bytes(table, index_block, entries_offset + e * entry_size, entry);
-    if (read_be16(entry.data()) == key) {
-      std::copy(entry.begin() + 2, entry.end(), result.begin());
-      break;
-    }
+    if (read_be16(entry.data()) == key) return entry_values(entry.data());
   }
-  return result;
+  return none;
 }
 
 }  // namespace
@@ -70,17 +91,24 @@ bool DiagnosisInfo::is_known() const {
 
 void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code, char sex,
                       DiagnosisInfo& info) {
-  const std::array<uint8_t, 7> result = find_entry(diagnoses, code);
+  const EntryValues found = find_entry(diagnoses, code);
   const uint32_t half = diagnoses.block_count > attribute_block
                             ? diagnoses.blocks[attribute_block].record_length / 2u
                             : 0u;
-  info.attributes.fill(0);
   info.width = static_cast<uint8_t>(half);
-  const uint32_t record = read_be16(result.data());
+  const uint32_t record = found.record;
   const uint32_t offset = record * 2 * half + (sex == '2' ? half : 0);
-  read_table_bytes(diagnoses, attribute_block, offset, std::span<uint8_t>(info.attributes.data(), half));
-  info.exclusion_column = read_be16(result.data() + 3);
-  info.exclusion_row = read_be16(result.data() + 5);
+  if (const uint8_t* bytes = table_bytes_in_place(diagnoses, attribute_block, offset, half)) {
+    std::memcpy(info.attributes.data(), bytes, half);
+  } else {
+    read_table_bytes(diagnoses, attribute_block, offset,
+                     std::span<uint8_t>(info.attributes.data(), half));
+  }
+  // The bytes past the record read as 0 (zeroed through the library's memset: for the short
+  // tail of a record it is much cheaper than the string instruction a fill compiles to).
+  std::memset(info.attributes.data() + half, 0, info.attributes.size() - half);
+  info.exclusion_column = found.exclusion_column;
+  info.exclusion_row = found.exclusion_row;
 }
 
 bool exclusion_bit(const TableFile& diagnoses, uint16_t row, uint16_t column) {
@@ -88,9 +116,12 @@ bool exclusion_bit(const TableFile& diagnoses, uint16_t row, uint16_t column) {
   const uint32_t row_length = diagnoses.blocks[matrix_block].record_length;
   const uint32_t byte_index = column / 8u;
   if (byte_index >= row_length) return false;  // beyond the row: reads as 0
-  std::array<uint8_t, 1> byte{};
-  read_table_bytes(diagnoses, matrix_block, row * row_length + byte_index, byte);
-  return (byte[0] & (0x80u >> (column % 8u))) != 0;
+  // The row is read from its 32-bit position onwards, as one read (up to the byte needed): a
+  // row that runs past the end of the file reads zeros there.
+  std::array<uint8_t, 256> bytes{};
+  read_table_bytes(diagnoses, matrix_block, row * row_length,
+                   std::span<uint8_t>(bytes.data(), byte_index + 1));
+  return (bytes[byte_index] & (0x80u >> (column % 8u))) != 0;
 }
 
 }  // namespace talven

@@ -1,5 +1,6 @@
 #include "tables/geographic_table.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/decimal.h"
@@ -27,9 +28,18 @@ long prefix_index(const std::array<char, 5>& code) {
   return m;
 }
 
+// The `size` bytes at `offset` in place in the file, or nullptr when they do not all lie in it.
+const uint8_t* bytes_in_place(const ReadOnlyFile& file, uint64_t offset, uint64_t size) {
+  return offset + size <= file.size() ? file.bytes().data() + offset : nullptr;
+}
+
 uint16_t read_u16(const ReadOnlyFile& file, uint64_t offset) {
   std::array<uint8_t, 2> bytes{};
-  file.read_at(offset, bytes);
+  if (const uint8_t* in_place = bytes_in_place(file, offset, bytes.size())) {
+    std::copy_n(in_place, bytes.size(), bytes.begin());
+  } else {
+    file.read_at(offset, bytes);
+  }
   return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
 }
 
@@ -72,9 +82,16 @@ std::array<char, 5> geographic_code(const GeographicTable& table, std::string_vi
   if (end <= start) return fallback_geographic_code(text);
 
   const uint8_t key = static_cast<uint8_t>((code[3] - '0') * 10 + (code[4] - '0'));
+  // The prefix's entries, in place when they lie in the file; beyond its end they read as 0.
+  const uint64_t first = entries_offset + 4 * static_cast<uint64_t>(start);
+  const uint8_t* entries = bytes_in_place(table.file, first, 4 * static_cast<uint64_t>(end - start));
   for (uint32_t e = start; e < end; ++e) {
     std::array<uint8_t, 4> entry{};
-    table.file.read_at(entries_offset + 4 * static_cast<uint64_t>(e), entry);
+    if (entries != nullptr) {
+      std::copy_n(entries + 4 * static_cast<std::size_t>(e - start), entry.size(), entry.begin());
+    } else {
+      table.file.read_at(entries_offset + 4 * static_cast<uint64_t>(e), entry);
+    }
     if (entry[0] != key) continue;
     const uint32_t v = static_cast<uint32_t>(entry[1]) << 16 | static_cast<uint32_t>(entry[2]) << 8 |
                        entry[3];

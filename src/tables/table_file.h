@@ -68,6 +68,21 @@ SumCheck check_table_sums(const ReadOnlyFile& file, int block_count);
 void read_table_bytes(const TableFile& table, int block, uint32_t offset_in_block,
                       std::span<uint8_t> out);
 
+// The `size` bytes that read_table_bytes would give for `block` and `offset_in_block`, in place
+// in the mapped file: a pointer when they lie wholly inside the file and no 32-bit position from
+// the block start up to the last of them wraps; nullptr otherwise (read them with
+// read_table_bytes, which gives zeros beyond the end). Lookups read records through it without
+// copying them.
+inline const uint8_t* table_bytes_in_place(const TableFile& table, int block,
+                                           uint32_t offset_in_block, uint32_t size) {
+  if (block < 0 || block >= table.block_count) return nullptr;
+  const uint64_t position =
+      static_cast<uint64_t>(table.blocks[static_cast<std::size_t>(block)].start) + offset_in_block;
+  const uint64_t end = position + size;
+  if (end > (uint64_t{1} << 32) || end > table.file.size()) return nullptr;
+  return table.file.bytes().data() + position;
+}
+
 // Reads record `record_number` of `block`, records being `record_length` bytes apart; reads
 // out.size() bytes.
 void read_table_record(const TableFile& table, int block, uint32_t record_number,

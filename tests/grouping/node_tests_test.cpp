@@ -372,5 +372,25 @@ TEST(NodeTests, RecordErrorStepRecordsP1AndGoesOn) {  // test 28
   EXPECT_EQ(workspace.errors.general_count, 0);
 }
 
+// An error code has two digits: a test 28 node whose p1 is 100 or more records nothing and fails
+// the walk, as a leaf whose p1 does not fit its digits does, instead of making the stay's return
+// code a number of three digits.
+TEST(NodeTests, RecordErrorStepWithACodeOfThreeDigitsFailsTheWalk) {  // test 28
+  for (int p1 : {100, 255}) {
+    SCOPED_TRACE(p1);
+    test::WalkHarness harness;
+    harness.load_tree({test_node(28, p1, 0, 0, 1), test::leaf(5, 24)});
+    StayWorkspace workspace;
+    test::WalkHarness::prepare(StayBuilder().rum(), workspace);
+    const test::WalkOutcome outcome = harness.walk(workspace);
+    EXPECT_EQ(outcome.code, 4);
+    EXPECT_EQ(outcome.cmd, "90");
+    EXPECT_EQ(outcome.ghm, "910");
+    EXPECT_EQ(workspace.errors.grouping_count, 0);
+    EXPECT_EQ(workspace.errors.general_count, 1);
+    EXPECT_EQ(workspace.errors.general_errors[0], 4);
+  }
+}
+
 }  // namespace
 }  // namespace talven

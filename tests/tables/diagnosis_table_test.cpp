@@ -139,5 +139,20 @@ TEST_F(DiagnosisTable, ExclusionMatrixBits) {
   EXPECT_FALSE(exclusion_bit(table(), 65535, 65535));
 }
 
+// A row is read in one read from its 32-bit position: a row that starts just below 2^32 runs on
+// beyond the end of the file and reads zeros there, not the first bytes of the file.
+TEST(DiagnosisMatrix, ARowRunningPastTheEndOfTheFileReadsZeros) {
+  TableImage image = make_table_image(
+      {'1', '1'}, {TableBlock{7, index_block({})}, TableBlock{2, {0, 0}}, TableBlock{1, {0}},
+                   TableBlock{4, {0, 0, 0, 0}}});
+  image.header.fill(0xFF);  // the bytes a wrapped position would read
+  std::vector<uint8_t> bytes = build_table_file(image);
+  const std::size_t matrix_start = 32 + 3 * 32 + 25;
+  std::fill(bytes.begin() + matrix_start, bytes.begin() + matrix_start + 4, 0xFF);
+  test::OpenTable table(bytes, 4);
+  ASSERT_EQ(table.status, 0);  // only the first block's start places the data area
+  for (uint16_t column : {0, 8, 31}) EXPECT_FALSE(exclusion_bit(table.table, 0, column)) << column;
+}
+
 }  // namespace
 }  // namespace talven

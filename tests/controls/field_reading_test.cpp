@@ -1,0 +1,77 @@
+// The shortcuts of the controls' readers give what the plain rules give.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/decimal.h"
+#include "controls/dates.h"
+#include "controls/pictures.h"
+
+namespace talven {
+namespace {
+
+TEST(ParseDate, ReadsEveryDateAsTheReadingRuleReadsItsThreeFields) {
+  std::vector<std::string> dates = {"05031999", "31122026", "00000000", "99999999", "0503199",
+                                    "",         "05031999XYZ", " 5 31999", "5031999 "};
+  // One character of a well-formed date replaced, at each position, by each kind of character.
+  constexpr char set[] = "0 9\t+-A.\0\377";
+  for (std::size_t i = 0; i < 8; ++i) {
+    for (char c : std::string(set, sizeof set - 1)) {
+      std::string date = "05031999";
+      date[i] = c;
+      dates.push_back(date);
+    }
+  }
+  for (const std::string& date : dates) {
+    const ParsedDate d = parse_date(date);
+    EXPECT_EQ(d.day, read_decimal_at(date, 0, 2)) << '"' << date << '"';
+    EXPECT_EQ(d.month, read_decimal_at(date, 2, 2)) << '"' << date << '"';
+    EXPECT_EQ(d.year, read_decimal_at(date, 4, 4)) << '"' << date << '"';
+  }
+}
+
+// What each picture character admits, as the pictures are defined.
+bool admits(char picture, unsigned char c) {
+  const bool digit = c >= '0' && c <= '9';
+  const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  switch (picture) {
+    case '9': return digit;
+    case 'Z': return digit || c == ' ';
+    case 'Y': return letter || digit || c == ' ';
+    case 'A': return letter || digit;
+    case 'X': return letter;
+    case '+': return digit || c == ' ' || c == '+';
+    default: return true;
+  }
+}
+
+TEST(Pictures, EveryPictureCharacterAdmitsExactlyItsClassOfBytes) {
+  for (char picture : std::string("9ZYAX+*B ")) {
+    for (int byte = 0; byte < 256; ++byte) {
+      const char c = static_cast<char>(byte);
+      // A digit in front, so that the field is never blank and both positions are examined.
+      const std::string field{'0', c};
+      const std::string pictures{'9', picture};
+      const PictureResult expected = admits(picture, static_cast<unsigned char>(byte))
+                                         ? PictureResult::ok
+                                         : PictureResult::bad_character;
+      EXPECT_EQ(check_picture(field, pictures, PictureSpan::whole, 0), expected)
+          << "picture '" << picture << "', byte " << byte;
+    }
+  }
+}
+
+TEST(Dates, TodayIsFormattedAgainWheneverTheTimeChanges) {
+  const LocalTime times[] = {
+      {2026, 12, 1, 8, 0, 0, 2},   {2026, 12, 1, 8, 0, 0, 2},  {2026, 12, 1, 8, 1, 0, 2},
+      {2026, 12, 2, 0, 0, 0, 3},   {1999, 1, 9, 23, 59, 59, 6}, {2026, 12, 1, 8, 0, 0, 2},
+      {2026, 12, 1, 8, 0, 30, 2},  {2026, 13, 1, 8, 0, 0, 2},  {2026, 12, 1, 8, 0, 0, 9},
+  };
+  for (const LocalTime& t : times) {
+    const std::array<char, 9> expected = make_today(t);
+    EXPECT_EQ(today_from(t), expected) << t.year << '-' << t.month << '-' << t.day;
+  }
+}
+
+}  // namespace
+}  // namespace talven
