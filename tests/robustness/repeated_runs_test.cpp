@@ -1,0 +1,78 @@
+// A run in process leaves nothing behind: the same run after another one writes the same files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run/run.h"
+#include "run/stay_dispatch.h"
+#include "sample_set.h"
+#include "support/test_files.h"
+
+namespace talven {
+namespace {
+
+struct InProcessRun {
+  test::TempDir dir;
+  std::string run_dir = dir.file("run");
+  std::string tables = dir.file("tables");
+
+  InProcessRun() {
+    std::filesystem::create_directory(run_dir);
+    std::filesystem::create_directory(tables);
+    fuzz::write_table_set(tables, fuzz::sample_table_set());
+  }
+
+  // Runs `input` with a new handler and gives the output and the four run files.
+  std::vector<std::string> run(const std::string& input, int& status) const {
+    const std::string input_path = dir.file("in.rss");
+    const std::string output_path = dir.file("out.rsa");
+    test::write_file(input_path, input);
+    setenv("TALVEN_RUN_DIR", run_dir.c_str(), 1);
+    setenv("TALVEN_NOW", fuzz::sample_now, 1);
+    std::vector<std::string> arguments{"talven", input_path, output_path, tables};
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    GroupingStayHandler handler;
+    status = run_talven(static_cast<int>(arguments.size()), argv.data(), handler);
+    std::vector<std::string> files{test::read_file(output_path)};
+    for (const char* name : {"rsa.err", "talvenp.log", "rsa.res", "diffghm.rsa"}) {
+      files.push_back(test::read_file(run_dir + "/" + name));
+    }
+    return files;
+  }
+};
+
+TEST(RepeatedRuns, ARunWritesTheSameFilesWhateverRanBeforeItInTheProcess) {
+  InProcessRun r;
+  // The other run: long records (many DAS and procedures), clinic groupings that differ, a
+  // rejected line, and the run's own FINESS and header.
+  fuzz::RumFields big;
+  big.finess = "987654321";
+  big.rss = "0000900";
+  big.dp = "E11";
+  big.das = {"J18", "N18", "K358", "A01", "B20", "C34", "D50", "R69", "E11", "J18"};
+  big.procedures = {"A001", "A002", "B012", "C050", "D999", "E050", "C050", "A001"};
+  const std::string other = "987654321777  0101201931122019\r\n" +
+                            fuzz::b_line("ZZ9999999", fuzz::a05_line(big)) + "\r\n" +
+                            "987654321X05 rejected\r\n" + fuzz::a05_line(big) + "\r\n";
+
+  int first_status = -1;
+  const std::vector<std::string> first = r.run(fuzz::sample_input(), first_status);
+  int other_status = -1;
+  const std::vector<std::string> between = r.run(other, other_status);
+  int again_status = -1;
+  const std::vector<std::string> again = r.run(fuzz::sample_input(), again_status);
+
+  EXPECT_EQ(first_status, 0);
+  EXPECT_EQ(other_status, 0);
+  EXPECT_EQ(again_status, 0);
+  EXPECT_NE(between[0], first[0]);
+  EXPECT_EQ(again, first);
+}
+
+}  // namespace
+}  // namespace talven
