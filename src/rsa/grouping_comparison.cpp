@@ -15,7 +15,10 @@ void add(int32_t& counter, int value) {
 
 template <std::size_t N>
 bool same(const std::array<char, N>& a, const char* b) {
-  return std::equal(a.begin(), a.end(), b);
+  for (std::size_t k = 0; k < N; ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
 }
 
 template <std::size_t N>

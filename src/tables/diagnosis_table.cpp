@@ -98,15 +98,13 @@ void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code,
   info.width = static_cast<uint8_t>(half);
   const uint32_t record = found.record;
   const uint32_t offset = record * 2 * half + (sex == '2' ? half : 0);
+  std::copy_n(record_zeros.begin(), info.attributes.size(), info.attributes.begin());
   if (const uint8_t* bytes = table_bytes_in_place(diagnoses, attribute_block, offset, half)) {
     std::memcpy(info.attributes.data(), bytes, half);
   } else {
     read_table_bytes(diagnoses, attribute_block, offset,
                      std::span<uint8_t>(info.attributes.data(), half));
   }
-  // The bytes past the record read as 0 (zeroed through the library's memset: for the short
-  // tail of a record it is much cheaper than the string instruction a fill compiles to).
-  std::memset(info.attributes.data() + half, 0, info.attributes.size() - half);
   info.exclusion_column = found.exclusion_column;
   info.exclusion_row = found.exclusion_row;
 }

@@ -27,25 +27,23 @@ int lookup_procedure(const TableFile& procedures, std::span<const char, 4> code,
   std::array<uint8_t, 2> index_record{};
   const std::size_t length = std::min<std::size_t>(index.record_length, index_record.size());
   const uint64_t at = static_cast<uint64_t>(position);
+  uint32_t record = 0;
   if (length == index_record.size() && at + length <= procedures.file.size()) {
-    std::copy_n(procedures.file.bytes().data() + at, length, index_record.begin());
+    record = read_be16(procedures.file.bytes().data() + at);  // read where it lies
   } else {
     procedures.file.read_at(at, std::span<uint8_t>(index_record.data(), length));
+    record = read_be16(index_record.data());
   }
-  const uint32_t record = read_be16(index_record.data());
 
   info.width = records.record_length;
   const uint32_t offset = record * records.record_length;
+  std::copy_n(record_zeros.begin(), info.attributes.size(), info.attributes.begin());
   if (const uint8_t* bytes = table_bytes_in_place(procedures, 1, offset, records.record_length)) {
     std::memcpy(info.attributes.data(), bytes, records.record_length);
   } else {
     read_table_record(procedures, 1, record, records.record_length,
                       std::span<uint8_t>(info.attributes.data(), records.record_length));
   }
-  // The bytes past the record read as 0 (zeroed through the library's memset, much cheaper for a
-  // short tail than the string instruction a fill compiles to).
-  std::memset(info.attributes.data() + records.record_length, 0,
-              info.attributes.size() - records.record_length);
   return 1;
 }
 

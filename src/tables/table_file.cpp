@@ -137,6 +137,9 @@ void read_table_bytes(const TableFile& table, int block, uint32_t offset_in_bloc
   table.file.read_at(position, out);
 }
 
+// Zeros to copy over attribute records (see record_zeros in table_file.h).
+const std::array<uint8_t, 256> record_zeros{};
+
 void read_table_record(const TableFile& table, int block, uint32_t record_number,
                        uint32_t record_length, std::span<uint8_t> out) {
   read_table_bytes(table, block, record_number * record_length, out);

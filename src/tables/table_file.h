@@ -83,6 +83,11 @@ inline const uint8_t* table_bytes_in_place(const TableFile& table, int block,
   return table.file.bytes().data() + position;
 }
 
+// 256 zero bytes, copied over the attribute arrays of the lookups before a record is read into
+// them. A copy from an array the compiler cannot see into compiles to plain vector moves, where
+// a fill of zeros becomes a string instruction that is slow to start for a hundred bytes.
+extern const std::array<uint8_t, 256> record_zeros;
+
 // Reads record `record_number` of `block`, records being `record_length` bytes apart; reads
 // out.size() bytes.
 void read_table_record(const TableFile& table, int block, uint32_t record_number,
