@@ -11,7 +11,6 @@
 namespace talven::explain {
 namespace {
 
-constexpr int leaf_test_number = 12;
 constexpr int error_test_number = 28;
 constexpr int walk_failure_code = 4;
 constexpr std::size_t tag_position = 9;
