@@ -1,5 +1,6 @@
 // A run killed at a random moment leaves an output file that is a prefix of the complete run's
-// output, made of whole CR+LF lines; the next run recreates every file as a complete run writes it.
+// output, made of whole CR+LF lines but for a last record cut by the kernel inside a write; the
+// next run recreates every file as a complete run writes it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -176,7 +177,14 @@ TEST(CrashSafety, AKilledRunLeavesWholeRecordsAndTheNextRunRecreatesEveryFile) {
     }
     EXPECT_LE(output.size(), complete.output.size());
     EXPECT_EQ(complete.output.compare(0, output.size(), output), 0) << "not a prefix";
-    EXPECT_TRUE(output.empty() || ends_with_line_end(output)) << "ends inside a line";
+    // The grouper hands the file whole records only (its buffer goes out at line ends and after
+    // every RSA record). The one cut it cannot prevent is the kernel's: a write(2) that a
+    // SIGKILL interrupts stops at a page boundary of the file. So the output either ends with
+    // a line end, or it ends at a page boundary inside its last record.
+    if (!output.empty() && !ends_with_line_end(output)) {
+      EXPECT_EQ(output.size() % static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), 0u)
+          << "ends inside a line away from a page boundary (size " << output.size() << ")";
+    }
 
     ASSERT_EQ(KilledRun::wait_for(run.start()), 0);
     EXPECT_TRUE(run.files() == complete) << "the next run wrote other files";
