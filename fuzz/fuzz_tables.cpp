@@ -5,7 +5,8 @@
 // (compared with a plain second reading of the same bytes), geographic codes, and the grouping
 // of the sample stays through the stay dispatch (which walks the tree and builds the RSA
 // records). Walk failures and table failures are results, not findings; a crash, a hang, a
-// lookup that differs from its reading of the file, or a result outside its digits is a finding.
+// lookup that differs from its reading of the file, or a result field that is not all digits is a
+// finding.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -161,7 +162,9 @@ void group_sample_stays(const TablesSetup& s, std::span<const uint8_t> geographi
     const int code = handler.last_return_code();
     if (status != (code == 9 ? 1 : 0)) fail("the dispatch ended with an unexpected status");
     const GroupingResult& result = handler.last_result();
-    if (code < 0 || code > 99 || !digits(result.cmd.data(), 2) || !digits(result.ghm.data(), 3) ||
+    // A test-28 node records its p1 as it stands, so a code may reach 255; its field keeps the
+    // first two digits.
+    if (code < 0 || code > 255 || !digits(result.cmd.data(), 2) || !digits(result.ghm.data(), 3) ||
         !digits(result.return_code.data(), 2)) {
       std::fprintf(stderr, "fuzz_tables: code %d, CMD \"%s\", GHM \"%s\", return code \"%s\"\n",
                    code, result.cmd.data(), result.ghm.data(), result.return_code.data());

@@ -233,10 +233,8 @@ int16_t test_dr_byte_equals(WalkState& s) {  // 27
 }
 
 int16_t test_record_error(WalkState& s) {  // 28
-  // An error code has two digits: a p1 of 100 or more would become a return code that does not
-  // fit its field. Such a node records nothing and gives 9999, above any p3: a walk failure, as
-  // for a leaf whose values do not fit their digits.
-  if (p1(s) >= 100) return 9999;
+  // p1 is recorded as it stands, also from 100 on: the return-code field then keeps the first
+  // two characters of its digits, as every fixed-width number field does.
   record_error(s.workspace.errors, ErrorKind::grouping, static_cast<int>(p1(s)), 0);
   return 0;
 }
