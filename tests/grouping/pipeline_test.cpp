@@ -10,6 +10,7 @@
 #include "stay/workspace_fill.h"
 #include "stay_builder.h"
 #include "support/test_files.h"
+#include "rum_lines.h"
 #include "table_fixtures.h"
 
 namespace talven {
@@ -18,63 +19,15 @@ namespace {
 using test::leaf;
 using test::NodeRecord;
 using test::test_node;
-
-// One RUM line of version A04.
-struct RumLine {
-  std::string unit = "0001";
-  std::string entry = "01032020";
-  std::string exit = "05032020";
-  char entry_mode = '8';
-  char provenance = ' ';
-  char exit_mode = '8';
-  char destination = ' ';
-  std::string dp = "A01";
-  std::vector<std::string> das = {};
-  std::vector<std::string> procedures = {};
-};
-
-std::string fixed(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
+using test::a04_line;
+using test::chained;
+using RumLine = test::Rum;
 
 std::string two_digits(std::size_t n) {
   return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
 }
 
 std::string code_text(int code) { return two_digits(static_cast<std::size_t>(code)); }
-
-std::string a04_line(const RumLine& r) {
-  std::string line = "123456789A040000001" + std::string(16, ' ') + "01011970" + "1" +
-                     fixed(r.unit, 4) + r.entry + r.entry_mode + r.provenance + r.exit +
-                     r.exit_mode + r.destination + "  " + "75012" + "    " + "00" + "    " +
-                     two_digits(r.das.size()) + two_digits(r.procedures.size()) +
-                     fixed(r.dp, 6) + "000" + "   ";
-  for (const auto& code : r.das) line += fixed(code, 6);
-  for (const auto& code : r.procedures) line += fixed(code, 4);
-  return line;
-}
-
-// Consecutive RUM that chain: each leaves with mode 6 to destination 1 on the day the next one
-// enters with mode 6 from provenance 1.
-std::vector<std::string> chained(std::vector<RumLine> rums) {
-  std::vector<std::string> lines;
-  for (std::size_t r = 0; r < rums.size(); ++r) {
-    RumLine& rum = rums[r];
-    rum.entry = "0" + std::to_string(1 + 2 * r) + "032020";
-    rum.exit = "0" + std::to_string(3 + 2 * r) + "032020";
-    if (r > 0) {
-      rum.entry_mode = '6';
-      rum.provenance = '1';
-    }
-    if (r + 1 < rums.size()) {
-      rum.exit_mode = '6';
-      rum.destination = '1';
-    }
-    lines.push_back(a04_line(rum));
-  }
-  return lines;
-}
 
 // Diagnoses of the test tables: A01, B01 usable; R01 usable but refused (68); any other code is
 // unknown to the table (67, then 40, as a DP). Procedures: P001 usable and classifying.

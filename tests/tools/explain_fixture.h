@@ -6,34 +6,13 @@
 #include <vector>
 
 #include "explain_json.h"
+#include "rum_lines.h"
 #include "support/test_files.h"
 
 namespace talven::test {
 
 inline constexpr const char* explain_now = "2024-06-01 10:00";
 inline constexpr std::string_view explain_header = "HEADER...042..0102202431122024";
-
-// One RUM line in format A04. The defaults make a clean one-RUM stay of 4 days, DP A01.
-struct Rum {
-  std::string rss = "0000001";
-  std::string unit = "0001";
-  std::string entry = "01032020";
-  std::string exit = "05032020";
-  char entry_mode = '8';
-  char provenance = ' ';
-  char exit_mode = '8';
-  char destination = ' ';
-  char sex = '1';
-  std::string dp = "A01";
-  std::vector<std::string> das = {};
-  std::vector<std::string> procedures = {};
-};
-
-std::string a04_line(const Rum& rum);
-
-// The lines of one stay whose RUM follow each other by transfers (mode 6, provenance and
-// destination 1), RUM r lasting from day 1 + 2r to day 3 + 2r of March 2020.
-std::vector<std::string> chained(std::vector<Rum> rums);
 
 // Lines 1 to 32 of an input that exercises the input stream: a clean stay (RSS 0000011); a line
 // (0000012) dropped with the line of unknown tag after it; a line too short (0000013); a line
