@@ -215,7 +215,8 @@ ReturnCode StayGrouping::run() {
   }
   if (fill != FillStatus::done) return error_finish(memory_failure, "910");
 
-  run_controls(workspace_, current_local_time());
+  if (!context_.clock) context_.clock.emplace();
+  run_controls(workspace_, context_.clock->now());
 
   if (const int code = blocking_code(); code != 0) {
     workspace_.diagnosis_list.count = workspace_.diagnosis_total();

@@ -3,6 +3,7 @@
 // the workspace fill, the controls, the main unit choice, the stay lists, the tree walk and the
 // final return code.
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "grouping/grouping_observer.h"
 #include "grouping/grouping_result.h"
+#include "platform/clock.h"
 #include "stay/rum_format.h"
 #include "stay/stay_workspace.h"
 #include "tables/grouping_tables.h"
@@ -25,6 +27,7 @@ struct GroupingContext {
   StayWorkspace workspace;
   std::vector<ConvertedRum> converted;  // one per line of the stay being grouped
   GroupingObserver* observer = nullptr;  // optional; told of the merge, the main RUM, the walk
+  std::optional<RunClock> clock;  // made when the first stay reaches the controls
 };
 
 // Groups a stay of 1 to 25 lines (each as the input stream handed it over). Fills `result`

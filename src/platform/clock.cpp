@@ -46,11 +46,9 @@ bool time_from_environment(LocalTime& out) {
   return true;
 }
 
-}  // namespace
-
-LocalTime current_local_time() {
+// The system clock, in local time.
+LocalTime system_local_time() {
   LocalTime result;
-  if (time_from_environment(result)) return result;
 #ifdef _WIN32
   SYSTEMTIME parts{};
   GetLocalTime(&parts);
@@ -90,5 +88,13 @@ LocalTime current_local_time() {
   return result;
 #endif
 }
+
+}  // namespace
+
+LocalTime current_local_time() { return RunClock().now(); }
+
+RunClock::RunClock() { fixed_ = time_from_environment(fixed_time_); }
+
+LocalTime RunClock::now() const { return fixed_ ? fixed_time_ : system_local_time(); }
 
 }  // namespace talven

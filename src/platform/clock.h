@@ -16,4 +16,17 @@ struct LocalTime {
 
 LocalTime current_local_time();
 
+// The clock as one run reads it: TALVEN_NOW is looked up once, when the clock is made (a run
+// does not change its environment), and the system clock is asked on every now(). Asking the
+// environment on every stay would scan it once per stay.
+class RunClock {
+ public:
+  RunClock();
+  LocalTime now() const;
+
+ private:
+  bool fixed_ = false;
+  LocalTime fixed_time_;
+};
+
 }  // namespace talven
