@@ -142,14 +142,19 @@ bool LineReader::read_line(std::size_t limit, std::string& out) {
       ++begin_;
       continue;
     }
-    // Copy a run of ordinary characters up to the limit, the next LF or CR.
-    std::size_t room = limit - out.size();
-    std::size_t stop = begin_;
-    std::size_t last = end_ - begin_ < room ? end_ : begin_ + room;
-    while (stop < last && buffer_[stop] != '\n' && buffer_[stop] != '\r') ++stop;
-    out.append(buffer_.data() + begin_, stop - begin_);
-    begin_ = stop;
-    if (stop < last && buffer_[stop] == '\n') {
+    // Copy a run of ordinary characters up to the limit, the next LF or CR. The first CR of the
+    // window is found first: in a file of CR+LF lines it sits just before the line end, so the
+    // search for an LF only needs to cover the bytes before it.
+    const std::size_t room = limit - out.size();
+    const std::size_t width = end_ - begin_ < room ? end_ - begin_ : room;
+    const char* window = buffer_.data() + begin_;
+    const char* cr = static_cast<const char*>(std::memchr(window, '\r', width));
+    const std::size_t before_cr = cr != nullptr ? static_cast<std::size_t>(cr - window) : width;
+    const char* lf = static_cast<const char*>(std::memchr(window, '\n', before_cr));
+    const std::size_t run = lf != nullptr ? static_cast<std::size_t>(lf - window) : before_cr;
+    out.append(window, run);
+    begin_ += run;
+    if (lf != nullptr) {
       out.push_back('\n');
       ++begin_;
       return true;

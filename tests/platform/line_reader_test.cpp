@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <utility>
+
 #include "support/test_files.h"
 
 namespace talven {
@@ -25,6 +28,8 @@ TEST(LineReader, CrLfIsOneLineEndAndALoneCrIsACharacter) {
   EXPECT_EQ(read_all("a\rb\r\r\n", 100), (Lines{"a\rb\r\n"}));
   EXPECT_EQ(read_all("tail\r", 100), (Lines{"tail\r"}));
   EXPECT_EQ(read_all("last", 100), (Lines{"last"}));
+  EXPECT_EQ(read_all("ab\ncd\r\n", 100), (Lines{"ab\n", "cd\n"}));
+  EXPECT_EQ(read_all("a\rb\nc", 100), (Lines{"a\rb\n", "c"}));
 }
 
 TEST(LineReader, LimitCountsCrLfAsOneCharacter) {
@@ -49,6 +54,41 @@ TEST(LineReader, CrLfAcrossTheReadBufferBoundary) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], first + "\n");
   EXPECT_EQ(lines[1], "next\n");
+}
+
+// The reading rules applied one byte at a time, as the reference for the reader's block copies.
+Lines read_by_rule(std::string_view bytes, std::size_t limit) {
+  if (std::size_t z = bytes.find('\x1A'); z != std::string_view::npos) bytes = bytes.substr(0, z);
+  Lines lines;
+  std::string line;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      line.push_back('\n');
+      i += 2;
+    } else {
+      line.push_back(bytes[i++]);
+    }
+    if (line.back() == '\n' || line.size() == limit) lines.push_back(std::exchange(line, {}));
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+TEST(LineReader, RandomInputsFollowTheByteRules) {
+  // Dense line ends, lone CR and Ctrl-Z, in inputs that cross the 65536-byte buffer.
+  std::mt19937 random(7);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\r', '\x1A'};
+  for (int round = 0; round < 40; ++round) {
+    const std::size_t size = round < 20 ? random() % 300 : 65400 + random() % 300;
+    std::string bytes(size, 'x');
+    for (char& c : bytes) {
+      const unsigned pick = random() % 100;
+      c = pick < 88 ? 'x' : alphabet[pick % (round % 4 == 0 ? 6 : 5)];
+    }
+    const std::size_t limit = 1 + random() % 40;
+    ASSERT_EQ(read_all(bytes, limit), read_by_rule(bytes, limit)) << "round " << round;
+  }
 }
 
 TEST(LineReader, DirectoriesAndMissingFilesDoNotOpen) {
