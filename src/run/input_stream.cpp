@@ -169,10 +169,12 @@ void InputStream::write_rejection(std::string_view message) {
 // growing.
 bool InputStream::keep_current_line() {
   StayLine& slot = stay_.slots[static_cast<std::size_t>(stay_.count)];
-  try {
-    slot.text.reserve(first_rum_line_limit);
-  } catch (const std::bad_alloc&) {
-    return false;
+  if (slot.text.capacity() < first_rum_line_limit) {
+    try {
+      slot.text.reserve(first_rum_line_limit);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
   }
   slot.text.swap(current_->text);
   slot.format_code = current_->format_code;

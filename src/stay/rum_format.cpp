@@ -71,6 +71,15 @@ void copy_fixed(std::string_view line, std::size_t pos, char* out) {
   }
 }
 
+// The fixed part of a line, the `size` characters in front of its first DAS code: the line
+// itself when it holds them, else a blank-padded copy in `spare`. Its fields are then copied
+// without a bound check each.
+const char* fixed_part(std::string_view line, std::size_t size, std::span<char> spare) {
+  if (line.size() >= size) return line.data();
+  copy_field(line, 0, spare.first(size));
+  return spare.data();
+}
+
 template <std::size_t N>
 void fill_blanks(char* out) {
   std::memset(out, ' ', N);
@@ -82,11 +91,18 @@ void copy_code_2000(std::string_view line, std::size_t pos, char* out) {
   strip_trailing_plus(std::span<char, 6>(out, stored_code_width));
 }
 
+void copy_code_2000(const char* field, char* out) {
+  std::memcpy(out, field, stored_code_width);
+  strip_trailing_plus(std::span<char, 6>(out, stored_code_width));
+}
+
 void convert_format_97(std::string_view line, const RumLayout& layout, char* record,
                        std::span<StoredDasCode> das, std::span<StoredProcedureCode> procedures) {
   const Format97Offsets at = format_97(prefix_of(layout.version));
-  copy_fixed<19>(line, 0, record);
-  copy_fixed<85 - 19>(line, at.birth_date, record + 19);
+  std::array<char, format_97(prefix_zone).codes> spare;
+  const char* fixed = fixed_part(line, at.codes, spare);
+  std::memcpy(record, fixed, 19);
+  std::memcpy(record + 19, fixed + at.birth_date, 85 - 19);
   fill_blanks<rum_field::related_diagnosis.width>(record + rum_field::related_diagnosis.offset);
 
   std::size_t pos = at.codes;
@@ -104,17 +120,19 @@ void convert_format_97(std::string_view line, const RumLayout& layout, char* rec
 void convert_format_2000(std::string_view line, const RumLayout& layout, char* record,
                          std::span<StoredDasCode> das, std::span<StoredProcedureCode> procedures) {
   const Format2000Offsets at = format_2000(prefix_of(layout.version));
-  copy_fixed<19>(line, 0, record);
-  copy_fixed<52 - 19>(line, at.birth_date, record + 19);
+  std::array<char, format_2000(prefix_zone).codes> spare;
+  const char* fixed = fixed_part(line, at.codes, spare);
+  std::memcpy(record, fixed, 19);
+  std::memcpy(record + 19, fixed + at.birth_date, 52 - 19);
   fill_blanks<2>(record + rum_field::short_stay_code.offset);  // short-stay code and X flag
-  copy_fixed<11>(line, at.postcode, record + rum_field::postcode.offset);
+  std::memcpy(record + rum_field::postcode.offset, fixed + at.postcode, 11);
   fill_blanks<rum_field::filler_1.width>(record + rum_field::filler_1.offset);
-  copy_fixed<2>(line, at.das_count, record + rum_field::das_count.offset);
-  copy_fixed<2>(line, at.procedure_count, record + rum_field::procedure_count.offset);
-  copy_code_2000(line, at.main_diagnosis, record + rum_field::main_diagnosis.offset);
-  copy_fixed<3>(line, at.rum_score, record + rum_field::rum_score.offset);
+  std::memcpy(record + rum_field::das_count.offset, fixed + at.das_count, 2);
+  std::memcpy(record + rum_field::procedure_count.offset, fixed + at.procedure_count, 2);
+  copy_code_2000(fixed + at.main_diagnosis, record + rum_field::main_diagnosis.offset);
+  std::memcpy(record + rum_field::rum_score.offset, fixed + at.rum_score, 3);
   fill_blanks<rum_field::filler_2.width>(record + rum_field::filler_2.offset);
-  copy_code_2000(line, at.related_diagnosis, record + rum_field::related_diagnosis.offset);
+  copy_code_2000(fixed + at.related_diagnosis, record + rum_field::related_diagnosis.offset);
 
   std::size_t pos = at.codes;
   for (StoredDasCode& code : das) {
