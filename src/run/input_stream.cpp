@@ -16,7 +16,8 @@ struct TagRule {
   LineFormatCode kind;
   long base;
   long diagnosis_width;
-  std::size_t diagnosis_counts[2];  // positions of the counts of diagnosis-sized entries (0: none)
+  std::size_t diagnosis_counts[2];  // positions of the counts of diagnosis-sized entries (0: none
+                                    // for the second)
   std::size_t procedure_count;
   bool b_line;
   int32_t RunCounters::*counter;
@@ -47,10 +48,8 @@ const TagRule* rule_of(std::string_view line) {
 }
 
 long expected_length(std::string_view line, const TagRule& rule) {
-  long diagnoses = 0;
-  for (std::size_t position : rule.diagnosis_counts) {
-    if (position != 0) diagnoses += read_decimal_at(line, position, 2);
-  }
+  long diagnoses = read_decimal_at(line, rule.diagnosis_counts[0], 2);
+  if (rule.diagnosis_counts[1] != 0) diagnoses += read_decimal_at(line, rule.diagnosis_counts[1], 2);
   return rule.base + rule.diagnosis_width * diagnoses +
          4 * read_decimal_at(line, rule.procedure_count, 2);
 }

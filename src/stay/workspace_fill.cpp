@@ -1,6 +1,7 @@
 #include "stay/workspace_fill.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace talven {
@@ -57,9 +58,8 @@ FillStatus load_stay(StayWorkspace& workspace, std::span<const CheckedRumLine> l
     convert_rum_fields(line.text, line.layout, record,
                        std::span(slots + 2, rum_entries(line.layout.das_count)),
                        std::span(procedures, rum_entries(line.layout.procedure_count)));
-    std::copy_n(record.field_data(rum_field::main_diagnosis), slots[0].size(), slots[0].begin());
-    std::copy_n(record.field_data(rum_field::related_diagnosis), slots[1].size(),
-                slots[1].begin());
+    std::memcpy(slots[0].data(), record.field_data(rum_field::main_diagnosis), slots[0].size());
+    std::memcpy(slots[1].data(), record.field_data(rum_field::related_diagnosis), slots[1].size());
   }
 
   try {
