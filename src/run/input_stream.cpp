@@ -8,9 +8,9 @@
 namespace talven {
 namespace {
 
-// The four line tags (in the order rule_of indexes them), with the length each requires: base + diagnosis width x (sum of the
-// diagnosis counts) + 4 x the procedure count. The B positions are the A ones shifted by the 12
-// characters in front of a B line.
+// The four line tags, in the order rule_of indexes them, with the length each requires:
+// base + diagnosis width x (sum of the diagnosis counts) + 4 x the procedure count. The B
+// positions are the A ones shifted by the 12 characters in front of a B line.
 struct TagRule {
   std::string_view tag;
   LineFormatCode kind;
@@ -29,6 +29,8 @@ constexpr TagRule tag_rules[] = {
     {"A05", 5, 119, 8, {79, 81}, 83, false, &RunCounters::a05_lines},
     {"B05", 5, 131, 8, {91, 93}, 95, true, &RunCounters::b05_lines},
 };
+static_assert(tag_rules[0].tag == "A04" && tag_rules[1].tag == "B04" &&
+              tag_rules[2].tag == "A05" && tag_rules[3].tag == "B05");
 
 constexpr std::size_t tag_position = 9;
 constexpr std::size_t rss_position = 12;
@@ -49,7 +51,9 @@ const TagRule* rule_of(std::string_view line) {
 
 long expected_length(std::string_view line, const TagRule& rule) {
   long diagnoses = read_decimal_at(line, rule.diagnosis_counts[0], 2);
-  if (rule.diagnosis_counts[1] != 0) diagnoses += read_decimal_at(line, rule.diagnosis_counts[1], 2);
+  if (rule.diagnosis_counts[1] != 0) {
+    diagnoses += read_decimal_at(line, rule.diagnosis_counts[1], 2);
+  }
   return rule.base + rule.diagnosis_width * diagnoses +
          4 * read_decimal_at(line, rule.procedure_count, 2);
 }

@@ -59,7 +59,9 @@ inline long expected_rum_length(std::string_view line) {
 }
 
 // The entries a count stands for: a negative count stands for none.
-inline std::size_t rum_entries(int count) { return count > 0 ? static_cast<std::size_t>(count) : 0; }
+inline std::size_t rum_entries(int count) {
+  return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
 
 // A DAS code as stored (6 characters) and a procedure code (4 characters).
 using StoredDasCode = std::array<char, 6>;

@@ -188,12 +188,64 @@ TEST_F(WorkspaceFill, ReleaseEmptiesEveryArrayAndTheNextStayReusesTheStorage) {
   EXPECT_TRUE(workspace_.procedure_codes.empty());
 }
 
+TEST_F(WorkspaceFill, EveryVersionFillsTheWorkspaceAsItsConversionReads) {
+  // A04: sex at 43, counts at 85 and 87, DP at 89, codes from 101; the versions without the
+  // prefix zone have the same fields 16 characters earlier.
+  std::string a04(101, ' ');
+  a04.replace(0, 12, "123456789A04");
+  a04[43] = '2';
+  a04.replace(85, 10, "0201K35  +");
+  a04 += "A01+++B20   C100";
+  std::string a05 = rum('1', "K35+++", "Z00", {"A01+++", "B20"}, {"B012", "C100"});
+  a05.replace(81, 2, "01");  // one ignored entry between the DAS and the procedures
+  a05.insert(119 + 16, "IGNORED!");
+  auto without_prefix = [](std::string line, std::string_view version) {
+    line.erase(19, 16);
+    line.replace(9, 3, version);
+    return line;
+  };
+  const std::vector<std::string> stay = {a04, without_prefix(a04, "004"), a05,
+                                         without_prefix(a05, "005")};
+  for (const std::string& line : stay) {
+    ASSERT_EQ(expected_rum_length(line), static_cast<long>(line.size()));
+  }
+  ASSERT_EQ(load(stay), FillStatus::done);
+
+  const Codes codes = diagnosis_codes();
+  const Codes procedures = procedure_codes();
+  for (int r = 0; r < 4; ++r) {
+    ConvertedRum converted;
+    ASSERT_EQ(convert_rum_line(stay[r], converted), ConversionStatus::converted);
+    const RumRecord& record = workspace_.rums[r];
+    EXPECT_EQ(std::string(record.text.data(), rum_record_size),
+              converted.substr(0, rum_record_size))
+        << r;
+    const int ds = workspace_.diagnosis_start[r];
+    EXPECT_EQ(codes[ds], record.main_diagnosis()) << r;
+    EXPECT_EQ(codes[ds + 1], record.related_diagnosis()) << r;
+    EXPECT_EQ(codes[ds + 2] + codes[ds + 3], converted.substr(rum_record_size, 12)) << r;
+    std::string own;
+    for (int j = workspace_.procedure_start[r]; j < workspace_.procedure_start[r + 1]; ++j) {
+      own += procedures[j];
+    }
+    EXPECT_EQ(own, converted.substr(rum_record_size + 12)) << r;
+  }
+  // Format 97 keeps its codes as written; format 2000 drops the trailing '+' of a full code.
+  EXPECT_EQ(workspace_.rums[0].main_diagnosis(), "K35  +");
+  EXPECT_EQ(codes[2], "A01+++");
+  EXPECT_EQ(workspace_.rums[2].main_diagnosis(), "K35   ");
+  EXPECT_EQ(codes[workspace_.diagnosis_start[2] + 2], "A01   ");
+  EXPECT_EQ(starts(workspace_.diagnosis_start, 4), (Starts{0, 4, 8, 12, 16}));
+  EXPECT_EQ(procedures, (Codes{"C100", "C100", "B012", "C100", "B012", "C100"}));
+}
+
 TEST_F(WorkspaceFill, ALineShorterThanItsCountsReadsBlanks) {
   // The pipeline hands over only lines of the length their counts call for; the fill still reads
   // nothing outside a shorter one.
   const std::string full = rum('1', "K35   ", "", {"A01   "}, {"B012"});
   const std::string truncated = full.substr(0, 119 + 3);
-  ASSERT_EQ(load(std::vector<CheckedRumLine>{{truncated, read_rum_layout(full)}}), FillStatus::done);
+  ASSERT_EQ(load(std::vector<CheckedRumLine>{{truncated, read_rum_layout(full)}}),
+            FillStatus::done);
   EXPECT_EQ(diagnosis_codes(), (Codes{"K35   ", "      ", "A01   "}));
   EXPECT_EQ(procedure_codes(), (Codes{"    "}));
   // A negative count (never converted by the pipeline) holds no entry.
