@@ -96,10 +96,13 @@ void copy_code_2000(const char* field, char* out) {
   strip_trailing_plus(std::span<char, 6>(out, stored_code_width));
 }
 
+// The two conversions are written once for both versions of their layout; `Prefix` (the width
+// of the prefix zone, 0 or 16) makes every offset a constant.
+template <std::size_t Prefix>
 void convert_format_97(std::string_view line, const RumLayout& layout, char* record,
                        std::span<StoredDasCode> das, std::span<StoredProcedureCode> procedures) {
-  const Format97Offsets at = format_97(prefix_of(layout.version));
-  std::array<char, format_97(prefix_zone).codes> spare;
+  constexpr Format97Offsets at = format_97(Prefix);
+  std::array<char, at.codes> spare;
   const char* fixed = fixed_part(line, at.codes, spare);
   std::memcpy(record, fixed, 19);
   std::memcpy(record + 19, fixed + at.birth_date, 85 - 19);
@@ -117,10 +120,11 @@ void convert_format_97(std::string_view line, const RumLayout& layout, char* rec
   }
 }
 
+template <std::size_t Prefix>
 void convert_format_2000(std::string_view line, const RumLayout& layout, char* record,
                          std::span<StoredDasCode> das, std::span<StoredProcedureCode> procedures) {
-  const Format2000Offsets at = format_2000(prefix_of(layout.version));
-  std::array<char, format_2000(prefix_zone).codes> spare;
+  constexpr Format2000Offsets at = format_2000(Prefix);
+  std::array<char, at.codes> spare;
   const char* fixed = fixed_part(line, at.codes, spare);
   std::memcpy(record, fixed, 19);
   std::memcpy(record + 19, fixed + at.birth_date, 52 - 19);
@@ -162,21 +166,28 @@ RumVersion recognise_rum_version(std::string_view line) {
 }
 
 RumLayout read_rum_layout(std::string_view line) {
-  RumLayout layout;
-  layout.version = recognise_rum_version(line);
-  if (layout.version == RumVersion::none) return layout;
-  if (is_format_97(layout.version)) {
-    const Format97Offsets at = format_97(prefix_of(layout.version));
-    layout.das_count = count_at(line, at.das_count);
-    layout.ignored_count = 0;
-    layout.procedure_count = count_at(line, at.procedure_count);
-  } else {
-    const Format2000Offsets at = format_2000(prefix_of(layout.version));
-    layout.das_count = count_at(line, at.das_count);
-    layout.ignored_count = count_at(line, at.ignored_count);
-    layout.procedure_count = count_at(line, at.procedure_count);
+  const RumVersion version = recognise_rum_version(line);
+  constexpr Format97Offsets short_97 = format_97(0);
+  constexpr Format97Offsets long_97 = format_97(prefix_zone);
+  constexpr Format2000Offsets short_2000 = format_2000(0);
+  constexpr Format2000Offsets long_2000 = format_2000(prefix_zone);
+  switch (version) {
+    case RumVersion::v004:
+      return {version, count_at(line, short_97.das_count), 0,
+              count_at(line, short_97.procedure_count)};
+    case RumVersion::a04:
+      return {version, count_at(line, long_97.das_count), 0,
+              count_at(line, long_97.procedure_count)};
+    case RumVersion::v005:
+      return {version, count_at(line, short_2000.das_count),
+              count_at(line, short_2000.ignored_count), count_at(line, short_2000.procedure_count)};
+    case RumVersion::a05:
+      return {version, count_at(line, long_2000.das_count), count_at(line, long_2000.ignored_count),
+              count_at(line, long_2000.procedure_count)};
+    case RumVersion::none:
+      break;
   }
-  return layout;
+  return RumLayout{};
 }
 
 long expected_rum_length(const RumLayout& layout) {
@@ -222,18 +233,23 @@ long expected_rum_length(std::string_view line, RumVersion version) {
 
 void convert_rum_fields(std::string_view line, const RumLayout& layout, RumRecord& record,
                         std::span<StoredDasCode> das, std::span<StoredProcedureCode> procedures) {
-  if (layout.version == RumVersion::none) {
-    // Not a RUM line: nothing of it is taken.
-    record.text.fill(' ');
-    for (StoredDasCode& code : das) code.fill(' ');
-    for (StoredProcedureCode& code : procedures) code.fill(' ');
-    return;
+  char* text = record.text.data();
+  switch (layout.version) {
+    case RumVersion::v004:
+      return convert_format_97<0>(line, layout, text, das, procedures);
+    case RumVersion::a04:
+      return convert_format_97<prefix_zone>(line, layout, text, das, procedures);
+    case RumVersion::v005:
+      return convert_format_2000<0>(line, layout, text, das, procedures);
+    case RumVersion::a05:
+      return convert_format_2000<prefix_zone>(line, layout, text, das, procedures);
+    case RumVersion::none:
+      break;
   }
-  if (is_format_97(layout.version)) {
-    convert_format_97(line, layout, record.text.data(), das, procedures);
-  } else {
-    convert_format_2000(line, layout, record.text.data(), das, procedures);
-  }
+  // Not a RUM line: nothing of it is taken.
+  record.text.fill(' ');
+  for (StoredDasCode& code : das) code.fill(' ');
+  for (StoredProcedureCode& code : procedures) code.fill(' ');
 }
 
 ConversionStatus convert_rum_line(std::string_view line, ConvertedRum& out) {
