@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/decimal.h"
+#include "stay/rum_format.h"
 
 namespace talven {
 namespace {
@@ -29,6 +30,20 @@ constexpr TagRule tag_rules[] = {
     {"A05", 5, 119, 8, {79, 81}, 83, false, &RunCounters::a05_lines},
     {"B05", 5, 131, 8, {91, 93}, 95, true, &RunCounters::b05_lines},
 };
+
+// Every count field of every tag ends before this position.
+constexpr std::size_t count_fields_end = 101;
+
+constexpr bool count_fields_end_before(std::size_t end) {
+  for (const TagRule& rule : tag_rules) {
+    if (rule.diagnosis_counts[0] + 2 > end || rule.diagnosis_counts[1] + 2 > end ||
+        rule.procedure_count + 2 > end) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(count_fields_end_before(count_fields_end));
 static_assert(tag_rules[0].tag == "A04" && tag_rules[1].tag == "B04" &&
               tag_rules[2].tag == "A05" && tag_rules[3].tag == "B05");
 
@@ -50,12 +65,21 @@ const TagRule* rule_of(std::string_view line) {
 }
 
 long expected_length(std::string_view line, const TagRule& rule) {
-  long diagnoses = read_decimal_at(line, rule.diagnosis_counts[0], 2);
-  if (rule.diagnosis_counts[1] != 0) {
-    diagnoses += read_decimal_at(line, rule.diagnosis_counts[1], 2);
+  long diagnoses = 0;
+  long procedures = 0;
+  if (line.size() >= count_fields_end) {
+    diagnoses = read_count_field(line.data() + rule.diagnosis_counts[0]);
+    if (rule.diagnosis_counts[1] != 0) diagnoses += read_count_field(line.data() + rule.diagnosis_counts[1]);
+    procedures = read_count_field(line.data() + rule.procedure_count);
+  } else {
+    // A short line: its count fields may reach beyond its end, which reads as blanks.
+    diagnoses = read_decimal_at(line, rule.diagnosis_counts[0], 2);
+    if (rule.diagnosis_counts[1] != 0) {
+      diagnoses += read_decimal_at(line, rule.diagnosis_counts[1], 2);
+    }
+    procedures = read_decimal_at(line, rule.procedure_count, 2);
   }
-  return rule.base + rule.diagnosis_width * diagnoses +
-         4 * read_decimal_at(line, rule.procedure_count, 2);
+  return rule.base + rule.diagnosis_width * diagnoses + 4 * procedures;
 }
 
 // Removes the line end that ends a line read, and nothing else: a line cut at its reading limit

@@ -171,6 +171,31 @@ RumLayout read_rum_layout(std::string_view line) {
   constexpr Format97Offsets long_97 = format_97(prefix_zone);
   constexpr Format2000Offsets short_2000 = format_2000(0);
   constexpr Format2000Offsets long_2000 = format_2000(prefix_zone);
+  // The count fields of every version end here at the latest (those of "A04").
+  constexpr std::size_t count_fields_end = long_97.procedure_count + 2;
+  static_assert(long_2000.procedure_count + 2 <= count_fields_end);
+  if (line.size() >= count_fields_end) {
+    // Every count field lies within the line.
+    const char* text = line.data();
+    switch (version) {
+      case RumVersion::v004:
+        return {version, read_count_field(text + short_97.das_count), 0,
+                read_count_field(text + short_97.procedure_count)};
+      case RumVersion::a04:
+        return {version, read_count_field(text + long_97.das_count), 0,
+                read_count_field(text + long_97.procedure_count)};
+      case RumVersion::v005:
+        return {version, read_count_field(text + short_2000.das_count),
+                read_count_field(text + short_2000.ignored_count),
+                read_count_field(text + short_2000.procedure_count)};
+      case RumVersion::a05:
+        return {version, read_count_field(text + long_2000.das_count),
+                read_count_field(text + long_2000.ignored_count),
+                read_count_field(text + long_2000.procedure_count)};
+      case RumVersion::none:
+        return RumLayout{};
+    }
+  }
   switch (version) {
     case RumVersion::v004:
       return {version, count_at(line, short_97.das_count), 0,

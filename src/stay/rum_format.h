@@ -26,6 +26,15 @@ inline int read_count(std::string_view field) {
   return static_cast<int>(read_decimal_at(field, 0, 2));
 }
 
+// read_count of the two characters at `field`, both within the text. Two digits, the form of
+// nearly every count, are read at once.
+inline int read_count_field(const char* field) {
+  const unsigned tens = static_cast<unsigned char>(field[0]) - unsigned{'0'};
+  const unsigned ones = static_cast<unsigned char>(field[1]) - unsigned{'0'};
+  if (tens <= 9 && ones <= 9) return static_cast<int>(tens * 10 + ones);
+  return static_cast<int>(read_decimal(std::string_view(field, 2)));
+}
+
 // What the conversion needs to know of a line before it copies anything: its version and its
 // counts, each read once at the offsets of its version. For a line of no known version every
 // count is -1; the ignored-entry count of format 97 is 0.
