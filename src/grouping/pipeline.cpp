@@ -50,13 +50,12 @@ class StayGrouping {
   ReturnCode run();
 
  private:
-  int convert_lines();
+  int check_lines();
   int open_tables();
   int open_one(TableFile& table, std::string_view name, int blocks, bool check_version);
   int blocking_code() const;
   bool obtain_list(IndexList& list, int16_t size);
 
-  void release_conversions();
   ReturnCode error_finish(int code, const char* ghm);
   ReturnCode final_code();
 
@@ -66,34 +65,20 @@ class StayGrouping {
   GroupingResult& result_;
 };
 
-// Each line: a known version, the length its version and counts call for, then its conversion
-// into a reused buffer. A count read negative never matches a line length. Gives 0, or the code
-// that ends the stay once recorded: 59 on the line's RUM, or the memory failure 3.
-int StayGrouping::convert_lines() {
+// Each line: a known version and the length its version and counts call for; its layout is kept
+// for the fill. A count read negative never matches a line length. Gives 0, or 59 once recorded
+// on the line's RUM.
+int StayGrouping::check_lines() {
   const int n = static_cast<int>(lines_.size());
   for (int i = 0; i < n; ++i) {
     const std::string_view line = lines_[static_cast<std::size_t>(i)];
-    const RumVersion version = recognise_rum_version(line);
-    const long expected = expected_rum_length(line, version);
-    if (version == RumVersion::none || expected < 0 ||
-        static_cast<std::size_t>(expected) != line.size()) {
+    const RumLayout layout = read_rum_layout(line);
+    const long expected = expected_rum_length(layout);
+    if (expected < 0 || static_cast<std::size_t>(expected) != line.size()) {
       record_error(workspace_.errors, ErrorKind::rum, malformed_line, i);
       return malformed_line;
     }
-    ConversionStatus status = ConversionStatus::out_of_memory;
-    try {
-      status = convert_rum_line(line, context_.converted[static_cast<std::size_t>(i)]);
-    } catch (const std::bad_alloc&) {
-      status = ConversionStatus::out_of_memory;
-    }
-    if (status == ConversionStatus::no_version) {
-      record_error(workspace_.errors, ErrorKind::rum, malformed_line, i);
-      return malformed_line;
-    }
-    if (status != ConversionStatus::converted) {
-      record_error(workspace_.errors, ErrorKind::general, memory_failure, 0);
-      return memory_failure;
-    }
+    context_.lines[static_cast<std::size_t>(i)] = CheckedRumLine{line, layout};
   }
   return 0;
 }
@@ -144,15 +129,7 @@ bool StayGrouping::obtain_list(IndexList& list, int16_t size) {
   return true;
 }
 
-void StayGrouping::release_conversions() {
-  // Every conversion of the stay is given back, also those of RUM that the merge removed; the
-  // buffers keep their capacity for the next stay.
-  const std::size_t n = std::min(lines_.size(), context_.converted.size());
-  for (std::size_t i = 0; i < n; ++i) context_.converted[i].clear();
-}
-
 ReturnCode StayGrouping::error_finish(int code, const char* ghm) {
-  release_conversions();
   write_text(result_.cmd, "90");
   write_number(result_.return_code, code, 2);
   write_text(result_.ghm, ghm);
@@ -186,18 +163,7 @@ ReturnCode StayGrouping::run() {
   workspace_.rum_count = static_cast<int16_t>(n);
   reset_errors(workspace_.errors, n);
 
-  try {
-    if (context_.converted.size() < static_cast<std::size_t>(max_rums)) {
-      context_.converted.resize(max_rums);
-    }
-  } catch (const std::bad_alloc&) {
-    record_error(workspace_.errors, ErrorKind::general, memory_failure, 0);
-    return error_finish(memory_failure, "910");
-  }
-
-  if (const int code = convert_lines(); code != 0) {
-    return error_finish(code, code == malformed_line ? "900" : "910");
-  }
+  if (const int code = check_lines(); code != 0) return error_finish(code, "900");
 
   if (const int code = open_tables(); code != 0) {
     record_error(workspace_.errors, ErrorKind::general, code, 0);
@@ -207,7 +173,8 @@ ReturnCode StayGrouping::run() {
 
   FillStatus fill = FillStatus::out_of_memory;
   try {
-    fill = load_stay(workspace_, std::span<const ConvertedRum>(context_.converted.data(), lines_.size()),
+    fill = load_stay(workspace_,
+                     std::span<const CheckedRumLine>(context_.lines.data(), lines_.size()),
                      context_.tables);
   } catch (const std::bad_alloc&) {
     record_error(workspace_.errors, ErrorKind::general, memory_failure, 0);
@@ -247,7 +214,6 @@ ReturnCode StayGrouping::run() {
   }
 
   walk_decision_tree(workspace_, context_.tables, result_, context_.observer);
-  release_conversions();
   return final_code();
 }
 

@@ -7,25 +7,25 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "grouping/grouping_observer.h"
 #include "grouping/grouping_result.h"
 #include "platform/clock.h"
 #include "stay/rum_format.h"
 #include "stay/stay_workspace.h"
+#include "stay/workspace_fill.h"
 #include "tables/grouping_tables.h"
 
 namespace talven {
 
 // What the pipeline keeps between stays: the open tables and the classification version read
-// from arbredec.tab, plus the run's single workspace and reusable conversion buffers.
+// from arbredec.tab, plus the run's single workspace and the layouts of the stay's lines.
 struct GroupingContext {
   std::string tables_prefix;  // tables directory, ending with a separator (or empty)
   GroupingTables tables;
   std::array<char, 2> kept_version{'\0', '\0'};
   StayWorkspace workspace;
-  std::vector<ConvertedRum> converted;  // one per line of the stay being grouped
+  std::array<CheckedRumLine, max_rums> lines;  // the stay being grouped, its lines checked
   GroupingObserver* observer = nullptr;  // optional; told of the merge, the main RUM, the walk
   std::optional<RunClock> clock;  // made when the first stay reaches the controls
 };
@@ -35,7 +35,7 @@ struct GroupingContext {
 // stay stays in context.workspace, with its lists, for the RSA writer (after a blocking error the
 // list counts are the stay's totals and the lists are not built: see fill_identity_lists).
 // Any other number of lines is refused like a malformed line (59, CMD "90", GHM "900").
-// Every conversion buffer of context.converted is emptied before returning (capacity kept).
+// The lines are converted straight into the workspace: no copy of them outlives the call.
 ReturnCode group_stay(GroupingContext& context, std::span<const std::string_view> lines,
                       GroupingResult& result);
 

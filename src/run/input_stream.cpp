@@ -4,19 +4,21 @@
 #include <new>
 
 #include "base/decimal.h"
+#include "stay/rum_format.h"
 
 namespace talven {
 namespace {
 
-// The four line tags, with the length each requires: base + diagnosis width x (sum of the
-// diagnosis counts) + 4 x the procedure count. The B positions are the A ones shifted by the 12
-// characters in front of a B line.
+// The four line tags, in the order rule_of indexes them, with the length each requires:
+// base + diagnosis width x (sum of the diagnosis counts) + 4 x the procedure count. The B
+// positions are the A ones shifted by the 12 characters in front of a B line.
 struct TagRule {
   std::string_view tag;
   LineFormatCode kind;
   long base;
   long diagnosis_width;
-  std::size_t diagnosis_counts[2];  // positions of the counts of diagnosis-sized entries (0: none)
+  std::size_t diagnosis_counts[2];  // positions of the counts of diagnosis-sized entries (0: none
+                                    // for the second)
   std::size_t procedure_count;
   bool b_line;
   int32_t RunCounters::*counter;
@@ -29,26 +31,55 @@ constexpr TagRule tag_rules[] = {
     {"B05", 5, 131, 8, {91, 93}, 95, true, &RunCounters::b05_lines},
 };
 
+// Every count field of every tag ends before this position.
+constexpr std::size_t count_fields_end = 101;
+
+constexpr bool count_fields_end_before(std::size_t end) {
+  for (const TagRule& rule : tag_rules) {
+    if (rule.diagnosis_counts[0] + 2 > end || rule.diagnosis_counts[1] + 2 > end ||
+        rule.procedure_count + 2 > end) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(count_fields_end_before(count_fields_end));
+static_assert(tag_rules[0].tag == "A04" && tag_rules[1].tag == "B04" &&
+              tag_rules[2].tag == "A05" && tag_rules[3].tag == "B05");
+
 constexpr std::size_t tag_position = 9;
 constexpr std::size_t rss_position = 12;
 constexpr std::size_t rss_width = 7;
 constexpr std::size_t finess_width = 9;
 constexpr std::size_t b_prefix_width = 12;
 
+// The rule of the tag at position 9: 'A' or 'B', then "04" or "05" (a line too short to hold a
+// tag has none).
 const TagRule* rule_of(std::string_view line) {
-  for (const TagRule& rule : tag_rules) {
-    if (field_equals(line, tag_position, rule.tag)) return &rule;
-  }
-  return nullptr;
+  if (line.size() < tag_position + 3 || line[tag_position + 1] != '0') return nullptr;
+  const char letter = line[tag_position];
+  const char kind = line[tag_position + 2];
+  if ((letter != 'A' && letter != 'B') || (kind != '4' && kind != '5')) return nullptr;
+  const TagRule& rule = tag_rules[(kind == '5' ? 2 : 0) + (letter == 'B' ? 1 : 0)];
+  return &rule;
 }
 
 long expected_length(std::string_view line, const TagRule& rule) {
   long diagnoses = 0;
-  for (std::size_t position : rule.diagnosis_counts) {
-    if (position != 0) diagnoses += read_decimal_at(line, position, 2);
+  long procedures = 0;
+  if (line.size() >= count_fields_end) {
+    diagnoses = read_count_field(line.data() + rule.diagnosis_counts[0]);
+    if (rule.diagnosis_counts[1] != 0) diagnoses += read_count_field(line.data() + rule.diagnosis_counts[1]);
+    procedures = read_count_field(line.data() + rule.procedure_count);
+  } else {
+    // A short line: its count fields may reach beyond its end, which reads as blanks.
+    diagnoses = read_decimal_at(line, rule.diagnosis_counts[0], 2);
+    if (rule.diagnosis_counts[1] != 0) {
+      diagnoses += read_decimal_at(line, rule.diagnosis_counts[1], 2);
+    }
+    procedures = read_decimal_at(line, rule.procedure_count, 2);
   }
-  return rule.base + rule.diagnosis_width * diagnoses +
-         4 * read_decimal_at(line, rule.procedure_count, 2);
+  return rule.base + rule.diagnosis_width * diagnoses + 4 * procedures;
 }
 
 // Removes the line end that ends a line read, and nothing else: a line cut at its reading limit
@@ -58,6 +89,9 @@ void remove_line_end(std::string& text) {
 }
 
 bool same_rss_number(std::string_view a, std::string_view b) {
+  if (a.size() >= rss_position + rss_width && b.size() >= rss_position + rss_width) {
+    return a.compare(rss_position, rss_width, b.substr(rss_position, rss_width)) == 0;
+  }
   for (std::size_t k = 0; k < rss_width; ++k) {
     if (char_or_blank(a, rss_position + k) != char_or_blank(b, rss_position + k)) return false;
   }
@@ -94,8 +128,8 @@ void recognise_line(InputLine& line, RunCounters& counters) {
 InputStream::InputStream(LineReader& reader, TextOutput& output, TextOutput& log,
                          RunCounters& counters, std::string& finess)
     : reader_(reader), output_(output), log_(log), counters_(counters), finess_(finess) {
-  look_ahead_.text.reserve(first_rum_line_limit);
-  current_.text.reserve(first_rum_line_limit);
+  look_ahead_->text.reserve(first_rum_line_limit);
+  current_->text.reserve(first_rum_line_limit);
 }
 
 bool InputStream::read_header_line(HeaderLine& header) {
@@ -109,38 +143,38 @@ bool InputStream::read_header_line(HeaderLine& header) {
 }
 
 FirstLineStatus InputStream::read_first_rum_line() {
-  if (!reader_.read_line(first_rum_line_limit, look_ahead_.text)) {
+  if (!reader_.read_line(first_rum_line_limit, look_ahead_->text)) {
     end_of_input_ = true;
-    look_ahead_.text.assign(end_marker);
-    recognise_line(look_ahead_, counters_);
+    look_ahead_->text.assign(end_marker);
+    recognise_line(*look_ahead_, counters_);
     return FirstLineStatus::no_line;
   }
-  if (look_ahead_.text.size() == first_rum_line_limit) {
+  if (look_ahead_->text.size() == first_rum_line_limit) {
     finess_.resize(finess_width);
-    copy_field(look_ahead_.text, 0, finess_);
+    copy_field(look_ahead_->text, 0, finess_);
     finess_set_ = true;
     log_.write("\nFichier au format incorrect\n");
     log_.write("Enregistrement sans CR+LF pour un fichier DOS\n");
     return FirstLineStatus::too_long;
   }
-  remove_line_end(look_ahead_.text);
-  recognise_line(look_ahead_, counters_);
+  remove_line_end(look_ahead_->text);
+  recognise_line(*look_ahead_, counters_);
   // The run's FINESS is the first line's, after the conversion of a B line; the report headers
   // are written with it before the first stay is handled.
   finess_.resize(finess_width);
-  copy_field(look_ahead_.text, 0, finess_);
+  copy_field(look_ahead_->text, 0, finess_);
   finess_set_ = true;
   return FirstLineStatus::read;
 }
 
 void InputStream::read_look_ahead() {
-  if (reader_.read_line(rum_line_limit, look_ahead_.text)) {
-    remove_line_end(look_ahead_.text);
+  if (reader_.read_line(rum_line_limit, look_ahead_->text)) {
+    remove_line_end(look_ahead_->text);
   } else {
     end_of_input_ = true;
-    look_ahead_.text.assign(end_marker);
+    look_ahead_->text.assign(end_marker);
   }
-  recognise_line(look_ahead_, counters_);
+  recognise_line(*look_ahead_, counters_);
 }
 
 void InputStream::write_rejection(std::string_view message) {
@@ -153,18 +187,25 @@ void InputStream::write_rejection(std::string_view message) {
   output_.write(" du fichier d'entr\351e : ");
   output_.write(message);
   output_.write(" \n");
-  if (observer_ != nullptr) observer_->on_rejection(counters_.lines_read, current_.text, message);
+  if (observer_ != nullptr) observer_->on_rejection(counters_.lines_read, current_->text, message);
 }
 
+// The slot takes the current line's buffer and gives its own in exchange, so the line is not
+// copied. A slot gets room for the longest line the first time it is used, so every buffer that
+// goes round between the slots, the current line and the look-ahead can take any line without
+// growing.
 bool InputStream::keep_current_line() {
   StayLine& slot = stay_.slots[static_cast<std::size_t>(stay_.count)];
-  try {
-    slot.text.assign(current_.text);
-  } catch (const std::bad_alloc&) {
-    return false;
+  if (slot.text.capacity() < first_rum_line_limit) {
+    try {
+      slot.text.reserve(first_rum_line_limit);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
   }
-  slot.format_code = current_.format_code;
-  slot.clinic_grouping = current_.clinic_grouping;
+  slot.text.swap(current_->text);
+  slot.format_code = current_->format_code;
+  slot.clinic_grouping = current_->clinic_grouping;
   ++stay_.count;
   return true;
 }
@@ -172,19 +213,19 @@ bool InputStream::keep_current_line() {
 StayStatus InputStream::next_stay() {
   while (!end_of_input_) {
     ++counters_.lines_read;
-    std::swap(current_, look_ahead_);
+    std::swap(current_, look_ahead_);  // the buffers change roles; nothing is copied
     read_look_ahead();
 
     if (!finess_set_) {
       finess_.resize(finess_width);
-      copy_field(current_.text, 0, finess_);
+      copy_field(current_->text, 0, finess_);
       finess_set_ = true;
     }
 
     const bool new_stay = stay_completed_;
     stay_completed_ = false;
 
-    if (rule_of(current_.text) == nullptr || current_.text.size() < shortest_rum_line) {
+    if (rule_of(current_->text) == nullptr || current_->text.size() < shortest_rum_line) {
       write_rejection(unknown_line_message);
       // The lines gathered before it are dropped and the lines after it begin a new stay; the
       // over-limit mark of a stay it interrupts goes with them.
@@ -193,7 +234,7 @@ StayStatus InputStream::next_stay() {
       continue;
     }
 
-    const bool last_of_stay = end_of_input_ || !same_rss_number(current_.text, look_ahead_.text);
+    const bool last_of_stay = end_of_input_ || !same_rss_number(current_->text, look_ahead_->text);
     if (last_of_stay) stay_completed_ = true;
 
     if (new_stay) {

@@ -131,8 +131,10 @@ class InputStream {
   std::string& finess_;
   bool finess_set_ = false;
 
-  InputLine look_ahead_;
-  InputLine current_;
+  // The look-ahead and the current line, which change places at every line.
+  InputLine line_buffers_[2];
+  InputLine* look_ahead_ = &line_buffers_[0];
+  InputLine* current_ = &line_buffers_[1];
   bool end_of_input_ = false;
   bool stay_completed_ = true;
   bool over_limit_ = false;

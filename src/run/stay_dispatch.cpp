@@ -31,7 +31,7 @@ int GroupingStayHandler::handle_stay(const StayLines& stay, RunContext& run) {
     return 0;
   }
   GroupingContext& context = *context_;
-  context.tables_prefix = run.tables_prefix;
+  if (context.tables_prefix != run.tables_prefix) context.tables_prefix = run.tables_prefix;
 
   for (int i = 0; i < stay.count; ++i) lines_[i] = stay.slots[i].text;
   result_.return_code = {'0', '0', '\0'};

@@ -1,11 +1,10 @@
 #include "stay/rum_format.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
-#include <span>
 
 #include "base/decimal.h"
-#include "stay/rum_record.h"
 
 namespace talven {
 namespace {
@@ -57,74 +56,177 @@ constexpr std::size_t procedure_width = 4;
 constexpr std::size_t stored_code_width = 6;
 
 int count_at(std::string_view line, std::size_t pos) {
-  return read_count(pos < line.size() ? line.substr(pos) : std::string_view());
+  return static_cast<int>(read_decimal_at(line, pos, 2));
 }
 
-// A count used to size or walk a conversion: a negative count counts no entry.
-std::size_t entries(int count) { return count > 0 ? static_cast<std::size_t>(count) : 0; }
+// The N characters of `line` from `pos` into `out`: one fixed-size copy when the field lies
+// within the line (always so for a line of the length its counts call for), blanks for the part
+// of it beyond the line's end otherwise.
+template <std::size_t N>
+void copy_fixed(std::string_view line, std::size_t pos, char* out) {
+  if (pos <= line.size() && N <= line.size() - pos) {
+    std::memcpy(out, line.data() + pos, N);
+  } else {
+    copy_field(line, pos, std::span<char>(out, N));
+  }
+}
 
-void fill_blanks(char* out, std::size_t width) { std::fill(out, out + width, ' '); }
+// The fixed part of a line, the `size` characters in front of its first DAS code: the line
+// itself when it holds them, else a blank-padded copy in `spare`. Its fields are then copied
+// without a bound check each.
+const char* fixed_part(std::string_view line, std::size_t size, std::span<char> spare) {
+  if (line.size() >= size) return line.data();
+  copy_field(line, 0, spare.first(size));
+  return spare.data();
+}
 
-void copy_from_line(std::string_view line, std::size_t pos, char* out, std::size_t width) {
-  copy_field(line, pos, std::span<char>(out, width));
+template <std::size_t N>
+void fill_blanks(char* out) {
+  std::memset(out, ' ', N);
 }
 
 // The first 6 characters of a format-2000 diagnosis field, trailing '+' made spaces.
 void copy_code_2000(std::string_view line, std::size_t pos, char* out) {
-  copy_from_line(line, pos, out, stored_code_width);
+  copy_fixed<stored_code_width>(line, pos, out);
   strip_trailing_plus(std::span<char, 6>(out, stored_code_width));
 }
 
-void convert_format_97(std::string_view line, RumVersion version, std::string& out) {
-  const Format97Offsets at = format_97(prefix_of(version));
-  const std::size_t nd = entries(count_at(line, at.das_count));
-  const std::size_t np = entries(count_at(line, at.procedure_count));
-  const std::size_t codes = das_width_97 * nd + procedure_width * np;
-  out.resize(rum_record_size + codes);
-  char* record = out.data();
-  copy_from_line(line, 0, record, 19);
-  copy_from_line(line, at.birth_date, record + 19, 85 - 19);
-  fill_blanks(record + rum_field::related_diagnosis.offset, rum_field::related_diagnosis.width);
-  copy_from_line(line, at.codes, record + rum_record_size, codes);
+void copy_code_2000(const char* field, char* out) {
+  std::memcpy(out, field, stored_code_width);
+  strip_trailing_plus(std::span<char, 6>(out, stored_code_width));
 }
 
-void convert_format_2000(std::string_view line, RumVersion version, std::string& out) {
-  const Format2000Offsets at = format_2000(prefix_of(version));
-  const std::size_t nd = entries(count_at(line, at.das_count));
-  const std::size_t ni = entries(count_at(line, at.ignored_count));
-  const std::size_t np = entries(count_at(line, at.procedure_count));
-  out.resize(rum_record_size + stored_code_width * nd + procedure_width * np);
-  char* record = out.data();
-  copy_from_line(line, 0, record, 19);
-  copy_from_line(line, at.birth_date, record + 19, 52 - 19);
-  fill_blanks(record + rum_field::short_stay_code.offset, 2);  // short-stay code and X flag
-  copy_from_line(line, at.postcode, record + rum_field::postcode.offset, 11);
-  fill_blanks(record + rum_field::filler_1.offset, rum_field::filler_1.width);
-  copy_from_line(line, at.das_count, record + rum_field::das_count.offset, 2);
-  copy_from_line(line, at.procedure_count, record + rum_field::procedure_count.offset, 2);
-  copy_code_2000(line, at.main_diagnosis, record + rum_field::main_diagnosis.offset);
-  copy_from_line(line, at.rum_score, record + rum_field::rum_score.offset, 3);
-  fill_blanks(record + rum_field::filler_2.offset, rum_field::filler_2.width);
-  copy_code_2000(line, at.related_diagnosis, record + rum_field::related_diagnosis.offset);
+// The two conversions are written once for both versions of their layout; `Prefix` (the width
+// of the prefix zone, 0 or 16) makes every offset a constant.
+template <std::size_t Prefix>
+void convert_format_97(std::string_view line, const RumLayout& layout, char* record,
+                       std::span<StoredDasCode> das, std::span<StoredProcedureCode> procedures) {
+  constexpr Format97Offsets at = format_97(Prefix);
+  std::array<char, at.codes> spare;
+  const char* fixed = fixed_part(line, at.codes, spare);
+  std::memcpy(record, fixed, 19);
+  std::memcpy(record + 19, fixed + at.birth_date, 85 - 19);
+  fill_blanks<rum_field::related_diagnosis.width>(record + rum_field::related_diagnosis.offset);
 
-  char* das = record + rum_record_size;
-  for (std::size_t i = 0; i < nd; ++i) {
-    copy_code_2000(line, at.codes + das_width_2000 * i, das + stored_code_width * i);
+  std::size_t pos = at.codes;
+  for (StoredDasCode& code : das) {
+    copy_fixed<das_width_97>(line, pos, code.data());
+    pos += das_width_97;
   }
-  const std::size_t procedures = at.codes + das_width_2000 * nd + ignored_width * ni;
-  copy_from_line(line, procedures, das + stored_code_width * nd, procedure_width * np);
+  pos = at.codes + das_width_97 * rum_entries(layout.das_count);
+  for (StoredProcedureCode& code : procedures) {
+    copy_fixed<procedure_width>(line, pos, code.data());
+    pos += procedure_width;
+  }
+}
+
+template <std::size_t Prefix>
+void convert_format_2000(std::string_view line, const RumLayout& layout, char* record,
+                         std::span<StoredDasCode> das, std::span<StoredProcedureCode> procedures) {
+  constexpr Format2000Offsets at = format_2000(Prefix);
+  std::array<char, at.codes> spare;
+  const char* fixed = fixed_part(line, at.codes, spare);
+  std::memcpy(record, fixed, 19);
+  std::memcpy(record + 19, fixed + at.birth_date, 52 - 19);
+  fill_blanks<2>(record + rum_field::short_stay_code.offset);  // short-stay code and X flag
+  std::memcpy(record + rum_field::postcode.offset, fixed + at.postcode, 11);
+  fill_blanks<rum_field::filler_1.width>(record + rum_field::filler_1.offset);
+  std::memcpy(record + rum_field::das_count.offset, fixed + at.das_count, 2);
+  std::memcpy(record + rum_field::procedure_count.offset, fixed + at.procedure_count, 2);
+  copy_code_2000(fixed + at.main_diagnosis, record + rum_field::main_diagnosis.offset);
+  std::memcpy(record + rum_field::rum_score.offset, fixed + at.rum_score, 3);
+  fill_blanks<rum_field::filler_2.width>(record + rum_field::filler_2.offset);
+  copy_code_2000(fixed + at.related_diagnosis, record + rum_field::related_diagnosis.offset);
+
+  std::size_t pos = at.codes;
+  for (StoredDasCode& code : das) {
+    copy_code_2000(line, pos, code.data());
+    pos += das_width_2000;
+  }
+  // The ignored entries are skipped.
+  pos = at.codes + das_width_2000 * rum_entries(layout.das_count) +
+        ignored_width * rum_entries(layout.ignored_count);
+  for (StoredProcedureCode& code : procedures) {
+    copy_fixed<procedure_width>(line, pos, code.data());
+    pos += procedure_width;
+  }
 }
 
 }  // namespace
 
 RumVersion recognise_rum_version(std::string_view line) {
-  if (field_equals(line, 9, "004")) return RumVersion::v004;
-  if (field_equals(line, 9, "A04")) return RumVersion::a04;
-  if (field_equals(line, 9, "005")) return RumVersion::v005;
-  if (field_equals(line, 9, "A05")) return RumVersion::a05;
+  // "004", "A04", "005", "A05": '0' or 'A', then '0', then '4' or '5'.
+  if (line.size() < 12 || line[10] != '0') return RumVersion::none;
+  const char first = line[9];
+  const char last = line[11];
+  if (first != '0' && first != 'A') return RumVersion::none;
+  if (last == '4') return first == '0' ? RumVersion::v004 : RumVersion::a04;
+  if (last == '5') return first == '0' ? RumVersion::v005 : RumVersion::a05;
   return RumVersion::none;
 }
 
+RumLayout read_rum_layout(std::string_view line) {
+  const RumVersion version = recognise_rum_version(line);
+  constexpr Format97Offsets short_97 = format_97(0);
+  constexpr Format97Offsets long_97 = format_97(prefix_zone);
+  constexpr Format2000Offsets short_2000 = format_2000(0);
+  constexpr Format2000Offsets long_2000 = format_2000(prefix_zone);
+  // The count fields of every version end here at the latest (those of "A04").
+  constexpr std::size_t count_fields_end = long_97.procedure_count + 2;
+  static_assert(long_2000.procedure_count + 2 <= count_fields_end);
+  if (line.size() >= count_fields_end) {
+    // Every count field lies within the line.
+    const char* text = line.data();
+    switch (version) {
+      case RumVersion::v004:
+        return {version, read_count_field(text + short_97.das_count), 0,
+                read_count_field(text + short_97.procedure_count)};
+      case RumVersion::a04:
+        return {version, read_count_field(text + long_97.das_count), 0,
+                read_count_field(text + long_97.procedure_count)};
+      case RumVersion::v005:
+        return {version, read_count_field(text + short_2000.das_count),
+                read_count_field(text + short_2000.ignored_count),
+                read_count_field(text + short_2000.procedure_count)};
+      case RumVersion::a05:
+        return {version, read_count_field(text + long_2000.das_count),
+                read_count_field(text + long_2000.ignored_count),
+                read_count_field(text + long_2000.procedure_count)};
+      case RumVersion::none:
+        return RumLayout{};
+    }
+  }
+  switch (version) {
+    case RumVersion::v004:
+      return {version, count_at(line, short_97.das_count), 0,
+              count_at(line, short_97.procedure_count)};
+    case RumVersion::a04:
+      return {version, count_at(line, long_97.das_count), 0,
+              count_at(line, long_97.procedure_count)};
+    case RumVersion::v005:
+      return {version, count_at(line, short_2000.das_count),
+              count_at(line, short_2000.ignored_count), count_at(line, short_2000.procedure_count)};
+    case RumVersion::a05:
+      return {version, count_at(line, long_2000.das_count), count_at(line, long_2000.ignored_count),
+              count_at(line, long_2000.procedure_count)};
+    case RumVersion::none:
+      break;
+  }
+  return RumLayout{};
+}
+
+long expected_rum_length(const RumLayout& layout) {
+  if (layout.version == RumVersion::none) return -1;
+  const long nd = layout.das_count;
+  const long ni = layout.ignored_count;
+  const long np = layout.procedure_count;
+  if (nd < 0 || ni < 0 || np < 0) return -1;
+  if (is_format_97(layout.version)) {
+    return static_cast<long>(format_97(prefix_of(layout.version)).codes) + 6 * nd + 4 * np;
+  }
+  return static_cast<long>(format_2000(prefix_of(layout.version)).codes) + 8 * nd + 8 * ni +
+         4 * np;
+}
 
 int rum_das_count(std::string_view line, RumVersion version) {
   if (version == RumVersion::none) return -1;
@@ -146,40 +248,62 @@ int rum_ignored_count(std::string_view line, RumVersion version) {
 
 long expected_rum_length(std::string_view line, RumVersion version) {
   if (version == RumVersion::none) return -1;
-  const long nd = rum_das_count(line, version);
-  const long ni = rum_ignored_count(line, version);
-  const long np = rum_procedure_count(line, version);
-  if (nd < 0 || ni < 0 || np < 0) return -1;
-  if (is_format_97(version)) {
-    return static_cast<long>(format_97(prefix_of(version)).codes) + 6 * nd + 4 * np;
+  RumLayout layout;
+  layout.version = version;
+  layout.das_count = rum_das_count(line, version);
+  layout.ignored_count = rum_ignored_count(line, version);
+  layout.procedure_count = rum_procedure_count(line, version);
+  return expected_rum_length(layout);
+}
+
+void convert_rum_fields(std::string_view line, const RumLayout& layout, RumRecord& record,
+                        std::span<StoredDasCode> das, std::span<StoredProcedureCode> procedures) {
+  char* text = record.text.data();
+  switch (layout.version) {
+    case RumVersion::v004:
+      return convert_format_97<0>(line, layout, text, das, procedures);
+    case RumVersion::a04:
+      return convert_format_97<prefix_zone>(line, layout, text, das, procedures);
+    case RumVersion::v005:
+      return convert_format_2000<0>(line, layout, text, das, procedures);
+    case RumVersion::a05:
+      return convert_format_2000<prefix_zone>(line, layout, text, das, procedures);
+    case RumVersion::none:
+      break;
   }
-  return static_cast<long>(format_2000(prefix_of(version)).codes) + 8 * nd + 8 * ni + 4 * np;
+  // Not a RUM line: nothing of it is taken.
+  record.text.fill(' ');
+  for (StoredDasCode& code : das) code.fill(' ');
+  for (StoredProcedureCode& code : procedures) code.fill(' ');
 }
 
 ConversionStatus convert_rum_line(std::string_view line, ConvertedRum& out) {
-  const RumVersion version = recognise_rum_version(line);
-  if (version == RumVersion::none) return ConversionStatus::no_version;
+  const RumLayout layout = read_rum_layout(line);
+  if (layout.version == RumVersion::none) return ConversionStatus::no_version;
+  // A count has two characters: at most 99 entries of each.
+  std::array<StoredDasCode, 99> das;
+  std::array<StoredProcedureCode, 99> procedures;
+  const std::size_t nd = std::min(rum_entries(layout.das_count), das.size());
+  const std::size_t np = std::min(rum_entries(layout.procedure_count), procedures.size());
+  RumRecord record;
+  convert_rum_fields(line, layout, record, std::span(das.data(), nd),
+                     std::span(procedures.data(), np));
   try {
-    if (is_format_97(version)) {
-      convert_format_97(line, version, out);
-    } else {
-      convert_format_2000(line, version, out);
-    }
+    out.resize(rum_record_size + stored_code_width * nd + procedure_width * np);
   } catch (const std::bad_alloc&) {
     out.clear();
     return ConversionStatus::out_of_memory;
   }
+  char* block = out.data();
+  std::copy(record.text.begin(), record.text.end(), block);
+  block += rum_record_size;
+  for (std::size_t i = 0; i < nd; ++i, block += stored_code_width) {
+    std::copy(das[i].begin(), das[i].end(), block);
+  }
+  for (std::size_t j = 0; j < np; ++j, block += procedure_width) {
+    std::copy(procedures[j].begin(), procedures[j].end(), block);
+  }
   return ConversionStatus::converted;
 }
-
-void strip_trailing_plus(std::span<char, 6> code) {
-  if (code[5] == ' ') return;
-  for (std::size_t i = code.size(); i-- > 0;) {
-    if (code[i] != '+') return;
-    code[i] = ' ';
-  }
-}
-
-void strip_trailing_plus(char* code6) { strip_trailing_plus(std::span<char, 6>(code6, 6)); }
 
 }  // namespace talven

@@ -1,23 +1,11 @@
 #include "stay/workspace_fill.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
-
-#include "base/decimal.h"
 
 namespace talven {
 namespace {
-
-// A count read from a RumRecord, as the conversion read it: a negative count holds no entry.
-int16_t record_count(std::string_view field) {
-  const int count = read_count(field);
-  return static_cast<int16_t>(std::max(count, 0));
-}
-
-// `width` characters of a ConvertedRum from `pos`; a shorter block reads as blanks.
-void copy_code(const ConvertedRum& converted, std::size_t pos, std::span<char> out) {
-  copy_field(converted, pos, out);
-}
 
 FillStatus memory_failure(StayWorkspace& workspace) {
   record_error(workspace.errors, ErrorKind::general, 3, 0);
@@ -26,51 +14,57 @@ FillStatus memory_failure(StayWorkspace& workspace) {
 
 }  // namespace
 
-FillStatus load_stay(StayWorkspace& workspace, std::span<const ConvertedRum> converted,
+FillStatus load_stay(StayWorkspace& workspace, std::span<const CheckedRumLine> lines,
                      const GroupingTables& tables) {
   workspace.stay_loaded = false;
   const int rum_count = std::clamp<int>(
-      workspace.rum_count, 0, static_cast<int>(std::min<std::size_t>(converted.size(), max_rums)));
+      workspace.rum_count, 0, static_cast<int>(std::min<std::size_t>(lines.size(), max_rums)));
   workspace.rum_count = static_cast<int16_t>(rum_count);
 
-  // The vectors are emptied but keep their capacity from earlier stays.
+  // The start indexes and totals come from the counts the layouts hold: each RUM owns its DP
+  // and DR slots and one slot per DAS; a negative count holds no entry.
+  int16_t diagnosis_total = 0;
+  int16_t procedure_total = 0;
+  for (int r = 0; r < rum_count; ++r) {
+    const RumLayout& layout = lines[static_cast<std::size_t>(r)].layout;
+    workspace.diagnosis_start[r] = diagnosis_total;
+    workspace.procedure_start[r] = procedure_total;
+    diagnosis_total = static_cast<int16_t>(diagnosis_total + rum_entries(layout.das_count) + 2);
+    procedure_total = static_cast<int16_t>(procedure_total + rum_entries(layout.procedure_count));
+  }
+  workspace.diagnosis_start[rum_count] = diagnosis_total;
+  workspace.procedure_start[rum_count] = procedure_total;
+  workspace.procedure_total = procedure_total;
+
+  // The arrays are sized once for the whole stay; they keep their capacity from earlier stays.
   workspace.diagnosis_codes.clear();
   workspace.procedure_codes.clear();
   workspace.diagnosis_info.clear();
   workspace.procedure_info.clear();
-  int16_t diagnosis_total = 0;
-  workspace.procedure_total = 0;
+  try {
+    workspace.diagnosis_codes.resize(static_cast<std::size_t>(diagnosis_total));
+    workspace.procedure_codes.resize(static_cast<std::size_t>(procedure_total));
+  } catch (const std::bad_alloc&) {
+    return memory_failure(workspace);
+  }
+
+  // Each line is converted straight into its record and its code slots: slot ds(r) is the DP,
+  // ds(r) + 1 the DR, then the DAS; the procedures from ps(r) on.
+  for (int r = 0; r < rum_count; ++r) {
+    const CheckedRumLine& line = lines[static_cast<std::size_t>(r)];
+    RumRecord& record = workspace.rums[r];
+    DiagnosisCode* slots = workspace.diagnosis_codes.data() + workspace.diagnosis_start[r];
+    ProcedureCode* procedures = workspace.procedure_codes.data() + workspace.procedure_start[r];
+    convert_rum_fields(line.text, line.layout, record,
+                       std::span(slots + 2, rum_entries(line.layout.das_count)),
+                       std::span(procedures, rum_entries(line.layout.procedure_count)));
+    std::memcpy(slots[0].data(), record.field_data(rum_field::main_diagnosis), slots[0].size());
+    std::memcpy(slots[1].data(), record.field_data(rum_field::related_diagnosis), slots[1].size());
+  }
 
   try {
-    for (int r = 0; r < rum_count; ++r) {
-      const ConvertedRum& rum = converted[r];
-      RumRecord& record = workspace.rums[r];
-      copy_field(rum, 0, record.text);
-
-      const int16_t nd = record_count(record.das_count());
-      workspace.diagnosis_start[r] = diagnosis_total;
-      diagnosis_total = static_cast<int16_t>(diagnosis_total + nd + 2);
-      workspace.diagnosis_codes.resize(diagnosis_total);
-      DiagnosisCode* slots = workspace.diagnosis_codes.data() + workspace.diagnosis_start[r];
-      copy_field(record.main_diagnosis(), 0, slots[0]);
-      copy_field(record.related_diagnosis(), 0, slots[1]);
-      for (int k = 0; k < nd; ++k) copy_code(rum, rum_record_size + 6 * k, slots[2 + k]);
-
-      const int16_t np = record_count(record.procedure_count());
-      workspace.procedure_start[r] = workspace.procedure_total;
-      workspace.procedure_total = static_cast<int16_t>(workspace.procedure_total + np);
-      if (np > 0) {
-        workspace.procedure_codes.resize(workspace.procedure_total);
-        ProcedureCode* codes = workspace.procedure_codes.data() + workspace.procedure_start[r];
-        const std::size_t first = rum_record_size + 6 * static_cast<std::size_t>(nd);
-        for (int k = 0; k < np; ++k) copy_code(rum, first + 4 * k, codes[k]);
-      }
-    }
-    workspace.diagnosis_start[rum_count] = diagnosis_total;
-    workspace.procedure_start[rum_count] = workspace.procedure_total;
-
-    workspace.diagnosis_info.resize(diagnosis_total);
-    workspace.procedure_info.resize(workspace.procedure_total);
+    workspace.diagnosis_info.resize(static_cast<std::size_t>(diagnosis_total));
+    workspace.procedure_info.resize(static_cast<std::size_t>(procedure_total));
   } catch (const std::bad_alloc&) {
     return memory_failure(workspace);
   }
@@ -81,7 +75,7 @@ FillStatus load_stay(StayWorkspace& workspace, std::span<const ConvertedRum> con
     lookup_diagnosis(tables.diagnoses, workspace.diagnosis_codes[i], sex,
                      workspace.diagnosis_info[i]);
   }
-  for (int16_t j = 0; j < workspace.procedure_total; ++j) {
+  for (int16_t j = 0; j < procedure_total; ++j) {
     lookup_procedure(tables.procedures, workspace.procedure_codes[j], workspace.procedure_info[j]);
   }
   workspace.stay_loaded = true;

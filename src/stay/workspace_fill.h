@@ -1,6 +1,7 @@
 #pragma once
 // Filling and releasing the stay workspace.
 #include <span>
+#include <string_view>
 
 #include "stay/rum_format.h"
 #include "stay/stay_workspace.h"
@@ -8,13 +9,21 @@
 
 namespace talven {
 
+// One line of a stay with its layout, as the pipeline has read and checked it: a known version
+// and the length its counts call for.
+struct CheckedRumLine {
+  std::string_view text;
+  RumLayout layout;
+};
+
 enum class FillStatus { done, out_of_memory };
 
-// Fills rums, the code arrays, the start indexes, procedure_total and the info arrays from the
-// stay's ConvertedRums, and runs the table lookups with the sex of the first RUM. Precondition:
-// rum_count set to converted.size(), the error list reset, the tables open. On a memory failure
-// it records general error 3 and stops.
-FillStatus load_stay(StayWorkspace& workspace, std::span<const ConvertedRum> converted,
+// Fills rums, the code arrays, the start indexes, procedure_total and the info arrays by
+// converting the stay's lines straight into them, and runs the table lookups with the sex of the
+// first RUM. Precondition: rum_count set to lines.size(), the error list reset, the tables open.
+// Whatever the lines, nothing outside them is read (fields beyond a line's end read as blanks)
+// and a negative count holds no entry. On a memory failure it records general error 3 and stops.
+FillStatus load_stay(StayWorkspace& workspace, std::span<const CheckedRumLine> lines,
                      const GroupingTables& tables);
 
 // Releases every per-stay array (info arrays, code arrays, both lists) and marks it none.

@@ -172,6 +172,16 @@ TEST(RumFormat, StripTrailingPlusOnlyWhenTheLastCharacterIsSet) {
   }
 }
 
+// The layout of a line holds the counts that the field readers give, whether the line holds
+// every count field or not.
+void expect_layout_of(std::string_view line) {
+  const RumLayout layout = read_rum_layout(line);
+  EXPECT_EQ(layout.version, recognise_rum_version(line));
+  EXPECT_EQ(layout.das_count, rum_das_count(line, layout.version)) << line.size();
+  EXPECT_EQ(layout.ignored_count, rum_ignored_count(line, layout.version)) << line.size();
+  EXPECT_EQ(layout.procedure_count, rum_procedure_count(line, layout.version)) << line.size();
+}
+
 TEST(RumFormat, ConversionNeverReadsOutsideTheLine) {
   // Every prefix of lines whose counts promise more than they hold: fields past the end read
   // as blanks, and the size always follows the counts read.
@@ -183,6 +193,7 @@ TEST(RumFormat, ConversionNeverReadsOutsideTheLine) {
       const std::string line = full.substr(0, length);
       const int nd = std::max(rum_das_count(line), 0);
       const int np = std::max(rum_procedure_count(line), 0);
+      expect_layout_of(line);
       const ConvertedRum out = convert(line);
       EXPECT_EQ(out.size(), rum_record_size + 6u * nd + 4u * np) << full.substr(9, 3) << length;
     }
@@ -193,6 +204,7 @@ TEST(RumFormat, ConversionNeverReadsOutsideTheLine) {
     std::string line(random() % 300, ' ');
     for (char& ch : line) ch = static_cast<char>(random() % 256);
     if (line.size() >= 12) line.replace(9, 3, tags[round % 4]);
+    expect_layout_of(line);
     ConvertedRum out;
     if (convert_rum_line(line, out) == ConversionStatus::converted) {
       EXPECT_GE(out.size(), rum_record_size);

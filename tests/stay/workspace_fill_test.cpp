@@ -54,25 +54,34 @@ class WorkspaceFill : public ::testing::Test {
     ASSERT_EQ(open_table(tables_.procedures, prefix, "actecara.tab", 2), 0);
   }
 
-  // A ConvertedRum: a blank record carrying sex, counts, DP and DR, then the codes.
-  static ConvertedRum rum(char sex, std::string_view dp, std::string_view dr,
-                          const std::vector<std::string>& das,
-                          const std::vector<std::string>& procedures) {
-    ConvertedRum out(rum_record_size, ' ');
-    out[rum_field::sex.offset] = sex;
-    out.replace(rum_field::das_count.offset, 2, two_digits(das.size()));
-    out.replace(rum_field::procedure_count.offset, 2, two_digits(procedures.size()));
-    out.replace(rum_field::main_diagnosis.offset, dp.size(), dp);
-    out.replace(rum_field::related_diagnosis.offset, dr.size(), dr);
-    for (const std::string& code : das) out += code;
-    for (const std::string& code : procedures) out += code;
-    return out;
+  // An A05 line of blanks carrying sex, counts, DP and DR (6 characters each, in their
+  // 8-character fields), then its DAS (6 characters in 8) and procedure codes.
+  static std::string rum(char sex, std::string_view dp, std::string_view dr,
+                         const std::vector<std::string>& das,
+                         const std::vector<std::string>& procedures) {
+    std::string line(119, ' ');
+    line.replace(0, 12, "123456789A05");
+    line[43] = sex;
+    line.replace(79, 2, two_digits(das.size()));
+    line.replace(81, 2, "00");
+    line.replace(83, 2, two_digits(procedures.size()));
+    line.replace(85, dp.size(), dp);
+    line.replace(93, dr.size(), dr);
+    for (const std::string& code : das) line += code + std::string(8 - code.size(), ' ');
+    for (const std::string& code : procedures) line += code;
+    return line;
   }
 
-  FillStatus load(const std::vector<ConvertedRum>& stay) {
+  FillStatus load(const std::vector<CheckedRumLine>& stay) {
     workspace_.rum_count = static_cast<int16_t>(stay.size());
     reset_errors(workspace_.errors, static_cast<int>(stay.size()));
     return load_stay(workspace_, stay, tables_);
+  }
+
+  FillStatus load(const std::vector<std::string>& lines) {
+    std::vector<CheckedRumLine> stay;
+    for (const std::string& line : lines) stay.push_back({line, read_rum_layout(line)});
+    return load(stay);
   }
 
   static std::string two_digits(std::size_t n) {
@@ -104,7 +113,7 @@ Starts starts(const std::array<int16_t, max_rums + 1>& array, int count) {
 }
 
 TEST_F(WorkspaceFill, CodesAreSpreadOverFlatArraysWithStartIndexes) {
-  const std::vector<ConvertedRum> stay = {
+  const std::vector<std::string> stay = {
       rum('2', "K35   ", "      ", {"A01   "}, {}),
       rum('1', "K35   ", "Z00   ", {}, {"B012", "C100"}),
       rum('1', "X01   ", "K35   ", {"K35   ", "B20   "}, {"B012"}),
@@ -118,7 +127,10 @@ TEST_F(WorkspaceFill, CodesAreSpreadOverFlatArraysWithStartIndexes) {
   EXPECT_EQ(starts(workspace_.procedure_start, 3), (Starts{0, 0, 2, 3}));
   EXPECT_EQ(workspace_.procedure_total, 3);
   EXPECT_EQ(procedure_codes(), (Codes{"B012", "C100", "B012"}));
-  EXPECT_EQ(std::string(workspace_.rums[1].text.data(), rum_record_size), stay[1].substr(0, 91));
+  ConvertedRum converted;
+  ASSERT_EQ(convert_rum_line(stay[1], converted), ConversionStatus::converted);
+  EXPECT_EQ(std::string(workspace_.rums[1].text.data(), rum_record_size),
+            converted.substr(0, rum_record_size));
 
   // Every K35 slot takes the sex-'2' half, the first RUM's sex, whatever later RUM say.
   ASSERT_EQ(workspace_.diagnosis_info.size(), 9u);
@@ -136,7 +148,8 @@ TEST_F(WorkspaceFill, CodesAreSpreadOverFlatArraysWithStartIndexes) {
 }
 
 TEST_F(WorkspaceFill, AStayWithoutProceduresHasNoProcedureArrays) {
-  ASSERT_EQ(load({rum('1', "K35   ", "      ", {}, {}), rum('2', "K35   ", "", {}, {})}),
+  ASSERT_EQ(load(std::vector<std::string>{rum('1', "K35   ", "      ", {}, {}),
+                                          rum('2', "K35   ", "", {}, {})}),
             FillStatus::done);
   EXPECT_EQ(workspace_.procedure_total, 0);
   EXPECT_TRUE(workspace_.procedure_codes.empty());
@@ -152,7 +165,8 @@ TEST_F(WorkspaceFill, AStayWithoutProceduresHasNoProcedureArrays) {
 TEST_F(WorkspaceFill, ReleaseEmptiesEveryArrayAndTheNextStayReusesTheStorage) {
   std::vector<std::string> many_das(15, "A01   ");
   std::vector<std::string> many_procedures(20, "B012");
-  ASSERT_EQ(load({rum('1', "K35   ", "", many_das, many_procedures)}), FillStatus::done);
+  ASSERT_EQ(load(std::vector<std::string>{rum('1', "K35   ", "", many_das, many_procedures)}),
+            FillStatus::done);
   workspace_.diagnosis_list.entries.assign(17, 0);
   workspace_.diagnosis_list.count = 17;
   const std::size_t capacity = workspace_.diagnosis_codes.capacity();
@@ -168,22 +182,76 @@ TEST_F(WorkspaceFill, ReleaseEmptiesEveryArrayAndTheNextStayReusesTheStorage) {
   EXPECT_TRUE(workspace_.procedure_list.entries.empty());
   EXPECT_FALSE(workspace_.stay_loaded);
 
-  ASSERT_EQ(load({rum('1', "K35   ", "", {}, {})}), FillStatus::done);
+  ASSERT_EQ(load(std::vector<std::string>{rum('1', "K35   ", "", {}, {})}), FillStatus::done);
   EXPECT_EQ(workspace_.diagnosis_codes.size(), 2u);
   EXPECT_EQ(workspace_.diagnosis_codes.capacity(), capacity);
   EXPECT_TRUE(workspace_.procedure_codes.empty());
 }
 
-TEST_F(WorkspaceFill, ABlockShorterThanItsCountsReadsBlanks) {
-  ConvertedRum truncated = rum('1', "K35   ", "", {"A01   "}, {"B012"});
-  truncated.resize(rum_record_size + 3);
-  ASSERT_EQ(load({truncated}), FillStatus::done);
+TEST_F(WorkspaceFill, EveryVersionFillsTheWorkspaceAsItsConversionReads) {
+  // A04: sex at 43, counts at 85 and 87, DP at 89, codes from 101; the versions without the
+  // prefix zone have the same fields 16 characters earlier.
+  std::string a04(101, ' ');
+  a04.replace(0, 12, "123456789A04");
+  a04[43] = '2';
+  a04.replace(85, 10, "0201K35  +");
+  a04 += "A01+++B20   C100";
+  std::string a05 = rum('1', "K35+++", "Z00", {"A01+++", "B20"}, {"B012", "C100"});
+  a05.replace(81, 2, "01");  // one ignored entry between the DAS and the procedures
+  a05.insert(119 + 16, "IGNORED!");
+  auto without_prefix = [](std::string line, std::string_view version) {
+    line.erase(19, 16);
+    line.replace(9, 3, version);
+    return line;
+  };
+  const std::vector<std::string> stay = {a04, without_prefix(a04, "004"), a05,
+                                         without_prefix(a05, "005")};
+  for (const std::string& line : stay) {
+    ASSERT_EQ(expected_rum_length(line), static_cast<long>(line.size()));
+  }
+  ASSERT_EQ(load(stay), FillStatus::done);
+
+  const Codes codes = diagnosis_codes();
+  const Codes procedures = procedure_codes();
+  for (int r = 0; r < 4; ++r) {
+    ConvertedRum converted;
+    ASSERT_EQ(convert_rum_line(stay[r], converted), ConversionStatus::converted);
+    const RumRecord& record = workspace_.rums[r];
+    EXPECT_EQ(std::string(record.text.data(), rum_record_size),
+              converted.substr(0, rum_record_size))
+        << r;
+    const int ds = workspace_.diagnosis_start[r];
+    EXPECT_EQ(codes[ds], record.main_diagnosis()) << r;
+    EXPECT_EQ(codes[ds + 1], record.related_diagnosis()) << r;
+    EXPECT_EQ(codes[ds + 2] + codes[ds + 3], converted.substr(rum_record_size, 12)) << r;
+    std::string own;
+    for (int j = workspace_.procedure_start[r]; j < workspace_.procedure_start[r + 1]; ++j) {
+      own += procedures[j];
+    }
+    EXPECT_EQ(own, converted.substr(rum_record_size + 12)) << r;
+  }
+  // Format 97 keeps its codes as written; format 2000 drops the trailing '+' of a full code.
+  EXPECT_EQ(workspace_.rums[0].main_diagnosis(), "K35  +");
+  EXPECT_EQ(codes[2], "A01+++");
+  EXPECT_EQ(workspace_.rums[2].main_diagnosis(), "K35   ");
+  EXPECT_EQ(codes[workspace_.diagnosis_start[2] + 2], "A01   ");
+  EXPECT_EQ(starts(workspace_.diagnosis_start, 4), (Starts{0, 4, 8, 12, 16}));
+  EXPECT_EQ(procedures, (Codes{"C100", "C100", "B012", "C100", "B012", "C100"}));
+}
+
+TEST_F(WorkspaceFill, ALineShorterThanItsCountsReadsBlanks) {
+  // The pipeline hands over only lines of the length their counts call for; the fill still reads
+  // nothing outside a shorter one.
+  const std::string full = rum('1', "K35   ", "", {"A01   "}, {"B012"});
+  const std::string truncated = full.substr(0, 119 + 3);
+  ASSERT_EQ(load(std::vector<CheckedRumLine>{{truncated, read_rum_layout(full)}}),
+            FillStatus::done);
   EXPECT_EQ(diagnosis_codes(), (Codes{"K35   ", "      ", "A01   "}));
   EXPECT_EQ(procedure_codes(), (Codes{"    "}));
   // A negative count (never converted by the pipeline) holds no entry.
-  ConvertedRum negative = rum('1', "K35   ", "", {}, {});
-  negative.replace(rum_field::das_count.offset, 2, "-1");
-  ASSERT_EQ(load({negative}), FillStatus::done);
+  std::string negative = rum('1', "K35   ", "", {}, {});
+  negative.replace(79, 2, "-1");
+  ASSERT_EQ(load(std::vector<std::string>{negative}), FillStatus::done);
   EXPECT_EQ(workspace_.diagnosis_codes.size(), 2u);
 }
 
