@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/decimal.h"
 #include "platform/clock.h"
 
 namespace talven {
@@ -15,17 +16,83 @@ struct ParsedDate {
   long year = 0;
 };
 
-// Day from characters 0-1, month from 2-3, year from 4-7, each by the decimal reading rule.
-ParsedDate parse_date(std::string_view date8);
+namespace date_detail {
 
-bool is_leap_year(long year);
-bool is_invalid_date(std::string_view date8);
-bool is_invalid_date(const ParsedDate& date);
+inline constexpr int days_in_month[2][12] = {
+    {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+    {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+};
+
+inline constexpr int days_before_month[2][12] = {
+    {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
+    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335},
+};
+
+constexpr bool month_in_range(long month) { return month >= 1 && month <= 12; }
+
+// Leap years from year 1 up to and including `year` (year >= 1).
+constexpr long leap_years_through(long year) { return year / 4 - year / 100 + year / 400; }
+
+// parse_date for a text that is not eight digits: each field by the decimal reading rule.
+ParsedDate parse_date_by_rule(std::string_view date8);
+
+}  // namespace date_detail
+
+// Reads `date8` into `out` when its first eight characters are all digits, the form of nearly
+// every date; false (and `out` untouched) otherwise.
+inline bool parse_eight_digits(std::string_view date8, ParsedDate& out) {
+  if (date8.size() < 8) return false;
+  const auto digit = [date8](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(date8[i])) - unsigned{'0'};
+  };
+  const unsigned d0 = digit(0), d1 = digit(1), d2 = digit(2), d3 = digit(3);
+  const unsigned d4 = digit(4), d5 = digit(5), d6 = digit(6), d7 = digit(7);
+  const bool all_digits = (d0 <= 9) & (d1 <= 9) & (d2 <= 9) & (d3 <= 9) & (d4 <= 9) & (d5 <= 9) &
+                          (d6 <= 9) & (d7 <= 9);
+  if (!all_digits) return false;
+  out = {static_cast<long>(d0 * 10 + d1), static_cast<long>(d2 * 10 + d3),
+         static_cast<long>(((d4 * 10 + d5) * 10 + d6) * 10 + d7)};
+  return true;
+}
+
+// Day from characters 0-1, month from 2-3, year from 4-7, each by the decimal reading rule.
+inline ParsedDate parse_date(std::string_view date8) {
+  ParsedDate date;
+  if (parse_eight_digits(date8, date)) return date;
+  return date_detail::parse_date_by_rule(date8);
+}
+
+constexpr bool is_leap_year(long year) {
+  // Every year divisible by 400 is divisible by 4: the test by 4 alone settles three years in four.
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+inline bool is_invalid_date(const ParsedDate& d) {
+  if (!date_detail::month_in_range(d.month) || d.day < 1) return true;
+  return d.day > date_detail::days_in_month[is_leap_year(d.year) ? 1 : 0][d.month - 1];
+}
+inline bool is_invalid_date(std::string_view date8) { return is_invalid_date(parse_date(date8)); }
 
 // Whole-number day number wrapped to 16 bits; a month outside 1 to 12 counts 0 days before it,
 // the day is added as parsed.
-int16_t day_number(std::string_view date8);
-int16_t day_number(const ParsedDate& date);
+inline int16_t day_number(const ParsedDate& d) {
+  using namespace date_detail;
+  long days = 0;
+  if (d.year > 1980) {
+    // 365 a year from 1980 to year - 1, plus one for each leap year among them.
+    days = 365 * (d.year - 1980) + leap_years_through(d.year - 1) - leap_years_through(1979);
+  }
+  if (month_in_range(d.month)) days += days_before_month[is_leap_year(d.year) ? 1 : 0][d.month - 1];
+  days += d.day;
+  return wrap16(days);
+}
+inline int16_t day_number(std::string_view date8) { return day_number(parse_date(date8)); }
+
+// `second` - `first` (day numbers), wrapped to 16 bits, then 999 when above 999.
+inline int16_t capped_day_difference(int16_t first, int16_t second) {
+  const int16_t difference = wrap16(static_cast<long>(second) - first);
+  return difference > 999 ? int16_t{999} : difference;
+}
 
 // day_number(second) - day_number(first), wrapped to 16 bits, then 999 when above 999.
 int16_t days_between(std::string_view first, std::string_view second);

@@ -1,6 +1,9 @@
 #include "controls/rum_controls.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "base/decimal.h"
@@ -40,19 +43,70 @@ int picture_code(std::string_view field) {
   return 0;
 }
 
+// The three dates of one RUM, read once for all the controls of the stay that look at them: a
+// RUM's controls also read the previous RUM's exit and the first RUM's entry.
+struct RumDates {
+  ParsedDate entry;
+  ParsedDate exit;
+  ParsedDate birth;
+  int16_t entry_day = 0;  // day numbers
+  int16_t exit_day = 0;
+  // The date is eight digits: its picture holds without a closer look.
+  bool entry_digits = false;
+  bool exit_digits = false;
+  bool birth_digits = false;
+};
+
+RumDates read_dates(const RumRecord& rum) {
+  RumDates d;
+  d.entry_digits = parse_eight_digits(rum.entry_date(), d.entry);
+  if (!d.entry_digits) d.entry = date_detail::parse_date_by_rule(rum.entry_date());
+  d.exit_digits = parse_eight_digits(rum.exit_date(), d.exit);
+  if (!d.exit_digits) d.exit = date_detail::parse_date_by_rule(rum.exit_date());
+  d.birth_digits = parse_eight_digits(rum.birth_date(), d.birth);
+  if (!d.birth_digits) d.birth = date_detail::parse_date_by_rule(rum.birth_date());
+  d.entry_day = day_number(d.entry);
+  d.exit_day = day_number(d.exit);
+  return d;
+}
+
+// The eight bytes of a DDMMYYYY date in YYYYMMDD order as one number, most significant byte
+// first: two such numbers compare as the two rearranged texts compare, byte by byte.
+uint64_t date_key(std::string_view date8) {
+  constexpr std::size_t yyyymmdd_order[8] = {4, 5, 6, 7, 2, 3, 0, 1};
+  uint64_t key = 0;
+  for (std::size_t i : yyyymmdd_order) key = key << 8 | static_cast<unsigned char>(date8[i]);
+  return key;
+}
+
+// The same number for `today`, already YYYYMMDD.
+uint64_t today_key(const std::array<char, 9>& today) {
+  uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i) key = key << 8 | static_cast<unsigned char>(today[i]);
+  return key;
+}
+
 // What the controls of one RUM read, and the three flags that they set for the later controls
 // of the same RUM.
 struct RumCheck {
-  RumCheck(StayWorkspace& w, int index, const RumRecord& first_rum, const RumRecord& last_rum,
-           const RumRecord* previous_rum, const RumRecord* next_rum, bool more_than_one)
+  RumCheck(StayWorkspace& w, int index, int count, const RumDates& rum_dates,
+           const RumDates& first_rum_dates, const RumDates* previous_rum_dates, uint64_t today)
       : workspace(w),
         r(index),
         rum(w.rums[static_cast<std::size_t>(index)]),
-        first(first_rum),
-        last(last_rum),
-        previous(previous_rum),
-        next(next_rum),
-        several(more_than_one) {}
+        first(w.rums[0]),
+        last(w.rums[static_cast<std::size_t>(count - 1)]),
+        previous(index > 0 ? &w.rums[static_cast<std::size_t>(index - 1)] : nullptr),
+        next(index + 1 < count ? &w.rums[static_cast<std::size_t>(index + 1)] : nullptr),
+        several(count > 1),
+        dates(rum_dates),
+        first_dates(first_rum_dates),
+        previous_dates(previous_rum_dates),
+        today_date(today),
+        entry(dates.entry),
+        exit(dates.exit),
+        birth(dates.birth),
+        days_in_unit(wrap16(static_cast<long>(dates.exit_day) - dates.entry_day)) {}
 
   StayWorkspace& workspace;
   int r;
@@ -62,12 +116,15 @@ struct RumCheck {
   const RumRecord* previous;  // none on the first RUM
   const RumRecord* next;      // none on the last RUM
   bool several;               // the stay has more than one RUM
-  // This RUM's three dates, read once for all the controls that look at their values.
-  ParsedDate entry = parse_date(rum.entry_date());
-  ParsedDate exit = parse_date(rum.exit_date());
-  ParsedDate birth = parse_date(rum.birth_date());
+  const RumDates& dates;
+  const RumDates& first_dates;
+  const RumDates* previous_dates;  // none on the first RUM
+  uint64_t today_date;             // today's YYYYMMDD as a date_key
+  const ParsedDate& entry;
+  const ParsedDate& exit;
+  const ParsedDate& birth;
   // Exit day number minus entry day number, in 16 bits.
-  int16_t days_in_unit = wrap16(static_cast<long>(day_number(exit)) - day_number(entry));
+  int16_t days_in_unit;
   bool entry_blocked = false;
   bool birth_blocked = false;
   bool exit_blocked = false;
@@ -82,18 +139,14 @@ struct RumCheck {
   }
 };
 
-// Day number of `later` minus that of `earlier`, in 16 bits.
-int16_t day_difference(const ParsedDate& later, const ParsedDate& earlier) {
-  return wrap16(static_cast<long>(day_number(later)) - day_number(earlier));
+// Day number `later` minus day number `earlier`, in 16 bits.
+int16_t day_difference(int16_t later, int16_t earlier) {
+  return wrap16(static_cast<long>(later) - earlier);
 }
 
 // The date (DDMMYYYY) turned into YYYYMMDD and compared with `today` as 8 characters, so that a
 // space sorts below any digit.
-bool after_today(std::string_view date, const StayWorkspace& workspace) {
-  const std::array<char, 8> sortable = to_yyyymmdd(date);
-  return std::string_view(sortable.data(), sortable.size()) >
-         std::string_view(workspace.today.data(), 8);
-}
+bool after_today(std::string_view date, const RumCheck& c) { return date_key(date) > c.today_date; }
 
 std::string_view year_of(std::string_view date) { return date.substr(4, 4); }
 
@@ -119,10 +172,13 @@ constexpr PictureRule entry_date_picture{"Z9Z99999", PictureSpan::from_first, 7,
 
 int entry_date_control(const RumCheck& c) {
   const std::string_view entry = c.rum.entry_date();
-  if (int code = picture_code<entry_date_picture>(entry)) return code;
+  if (!c.dates.entry_digits) {
+    if (int code = picture_code<entry_date_picture>(entry)) return code;
+  }
   if (is_invalid_date(c.entry)) return 21;
-  if (after_today(entry, c.workspace)) return 64;
-  if (year_of(entry) <= "1984") return 77;
+  if (after_today(entry, c)) return 64;
+  // The picture makes the year four digits, so its text and its value order alike.
+  if (c.entry.year <= 1984) return 77;
   return 0;
 }
 
@@ -132,11 +188,13 @@ constexpr PictureRule birth_date_picture{"Z9Z99999", PictureSpan::from_first, 7,
 
 int birth_date_control(const RumCheck& c) {
   const std::string_view birth = c.rum.birth_date();
-  if (int code = picture_code<birth_date_picture>(birth)) return code;
+  if (!c.dates.birth_digits) {
+    if (int code = picture_code<birth_date_picture>(birth)) return code;
+  }
   if (is_invalid_date(c.birth)) return 39;
   if (!c.entry_blocked) {
     const long birth_year = c.birth.year;
-    const long entry_year = read_decimal(year_of(c.first.entry_date()));
+    const long entry_year = c.first_dates.entry.year;  // the first RUM's year, by the reading rule
     if (birth_year > entry_year || birth_year < entry_year - 120) return 15;
   }
   if (c.several) {
@@ -194,7 +252,7 @@ int entry_provenance_control(const RumCheck& c) {
     const RumRecord& previous = *c.previous;
     if (!is_one_of(m, "06") && p == '1') return 27;
     if (m == '0' && previous.exit_mode() != '0') return 27;
-    if (m == '0' && day_difference(c.entry, parse_date(previous.exit_date())) > 1) return 50;
+    if (m == '0' && day_difference(c.dates.entry_day, c.previous_dates->exit_day) > 1) return 50;
     if (m == '6' && p == '1' && previous.exit_mode() == '0') return 27;
   }
   return 0;
@@ -206,7 +264,9 @@ constexpr PictureRule exit_date_picture{"Z9Z99999", PictureSpan::from_first, 7, 
 
 int exit_date_control(const RumCheck& c) {
   const std::string_view exit = c.rum.exit_date();
-  if (int code = picture_code<exit_date_picture>(exit)) return code;
+  if (!c.dates.exit_digits) {
+    if (int code = picture_code<exit_date_picture>(exit)) return code;
+  }
   if (is_invalid_date(c.exit)) return 30;
   if (!c.entry_blocked) {
     if (c.days_in_unit < 0) return 32;
@@ -215,7 +275,7 @@ int exit_date_control(const RumCheck& c) {
       if (!both_mode_0 && c.rum.entry_date() != c.previous->exit_date()) return 23;
     }
   }
-  if (after_today(exit, c.workspace)) return 65;
+  if (after_today(exit, c)) return 65;
   return 0;
 }
 
@@ -243,7 +303,7 @@ int exit_destination_control(const RumCheck& c) {
     const char first_entry = c.first.entry_mode();
     if (m == '6' && d == '1') return 35;
     if (m == '0' && first_entry != '0') return 35;
-    if (m == '0' && day_difference(c.exit, parse_date(c.first.entry_date())) > 1) return 50;
+    if (m == '0' && day_difference(c.dates.exit_day, c.first_dates.entry_day) > 1) return 50;
     if (m != '0' && first_entry == '0') return 35;
   } else {
     // 11.4
@@ -514,12 +574,13 @@ constexpr RumErrorLabel rum_error_labels[] = {
 
 }  // namespace
 
-void check_rum(StayWorkspace& workspace, int r) {
-  const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
-  if (r < 0 || r >= count) return;
-  const auto& rums = workspace.rums;
-  RumCheck c(workspace, r, rums[0], rums[count - 1], r > 0 ? &rums[r - 1] : nullptr,
-             r + 1 < count ? &rums[r + 1] : nullptr, count > 1);
+namespace {
+
+// The controls of RUM `r` of a stay of `count` RUM, with the dates of the RUM, of the first RUM
+// and of the previous one (none for the first RUM).
+void check_one_rum(StayWorkspace& workspace, int r, int count, const RumDates& dates,
+                   const RumDates& first_dates, const RumDates* previous_dates, uint64_t today) {
+  RumCheck c(workspace, r, count, dates, first_dates, previous_dates, today);
 
   c.raise(finess_control(c));                                     // 1
   c.raise(rss_number_control(c));                                 // 2
@@ -545,12 +606,35 @@ void check_rum(StayWorkspace& workspace, int r) {
   age_control(c);                                                 // 22
 }
 
+}  // namespace
+
+void check_rum(StayWorkspace& workspace, int r) {
+  const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
+  if (r < 0 || r >= count) return;
+  const auto& rums = workspace.rums;
+  const RumDates dates = read_dates(rums[static_cast<std::size_t>(r)]);
+  const RumDates first_dates = read_dates(rums[0]);
+  const RumDates previous_dates = r > 0 ? read_dates(rums[static_cast<std::size_t>(r - 1)]) : RumDates{};
+  check_one_rum(workspace, r, count, dates, first_dates, r > 0 ? &previous_dates : nullptr,
+                today_key(workspace.today));
+}
+
 void run_controls(StayWorkspace& workspace, const LocalTime& now) {
   workspace.age_years = 0;
   workspace.age_days = 0;
   workspace.today = today_from(now);
   const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
-  for (int r = 0; r < count; ++r) check_rum(workspace, r);
+  if (count == 0) return;
+  const uint64_t today = today_key(workspace.today);
+  // Each RUM's dates are read once, and kept for the next RUM and, the first RUM's, for all.
+  const RumDates first_dates = read_dates(workspace.rums[0]);
+  check_one_rum(workspace, 0, count, first_dates, first_dates, nullptr, today);
+  RumDates previous_dates = first_dates;
+  for (int r = 1; r < count; ++r) {
+    const RumDates dates = read_dates(workspace.rums[static_cast<std::size_t>(r)]);
+    check_one_rum(workspace, r, count, dates, first_dates, &previous_dates, today);
+    previous_dates = dates;
+  }
 }
 
 const char* rum_error_label(int code) {
