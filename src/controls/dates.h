@@ -3,6 +3,7 @@
 // 16-bit two's complement counts, day 1 being 1 January 1980.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "base/decimal.h"
@@ -33,25 +34,46 @@ constexpr bool month_in_range(long month) { return month >= 1 && month <= 12; }
 // Leap years from year 1 up to and including `year` (year >= 1).
 constexpr long leap_years_through(long year) { return year / 4 - year / 100 + year / 400; }
 
+// Days from 1 January 1980 to 1 January of `year`, for a year after 1980.
+constexpr long days_before_year(long year) {
+  return 365 * (year - 1980) + leap_years_through(year - 1) - leap_years_through(1979);
+}
+
+// days_before_year for the years that dates nearly always have, 1980 to 2107, read from a table.
+inline constexpr long first_tabled_year = 1980;
+inline constexpr std::array<int32_t, 128> tabled_days_before_year = [] {
+  std::array<int32_t, 128> days{};
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    days[i] = static_cast<int32_t>(days_before_year(first_tabled_year + static_cast<long>(i)));
+  }
+  return days;
+}();
+
 // parse_date for a text that is not eight digits: each field by the decimal reading rule.
 ParsedDate parse_date_by_rule(std::string_view date8);
 
 }  // namespace date_detail
 
+// Whether the eight characters at `text` are all digits, judged on the eight bytes at once: each
+// byte must have the high half 3 (0x30 to 0x3F), and adding 6 to it must leave that half 3, which
+// holds for a low half of at most 9. Once every high half is 3, the addition carries into no
+// other byte.
+inline bool eight_digits(const char* text) {
+  constexpr uint64_t high_halves = 0xF0F0F0F0F0F0F0F0u;
+  constexpr uint64_t threes = 0x3030303030303030u;
+  constexpr uint64_t sixes = 0x0606060606060606u;
+  uint64_t bytes = 0;
+  std::memcpy(&bytes, text, 8);
+  return (bytes & high_halves) == threes && ((bytes + sixes) & high_halves) == threes;
+}
+
 // Reads `date8` into `out` when its first eight characters are all digits, the form of nearly
 // every date; false (and `out` untouched) otherwise.
 inline bool parse_eight_digits(std::string_view date8, ParsedDate& out) {
-  if (date8.size() < 8) return false;
-  const auto digit = [date8](std::size_t i) {
-    return static_cast<unsigned>(static_cast<unsigned char>(date8[i])) - unsigned{'0'};
-  };
-  const unsigned d0 = digit(0), d1 = digit(1), d2 = digit(2), d3 = digit(3);
-  const unsigned d4 = digit(4), d5 = digit(5), d6 = digit(6), d7 = digit(7);
-  const bool all_digits = (d0 <= 9) & (d1 <= 9) & (d2 <= 9) & (d3 <= 9) & (d4 <= 9) & (d5 <= 9) &
-                          (d6 <= 9) & (d7 <= 9);
-  if (!all_digits) return false;
-  out = {static_cast<long>(d0 * 10 + d1), static_cast<long>(d2 * 10 + d3),
-         static_cast<long>(((d4 * 10 + d5) * 10 + d6) * 10 + d7)};
+  if (date8.size() < 8 || !eight_digits(date8.data())) return false;
+  const auto digit = [date8](std::size_t i) { return static_cast<long>(date8[i] - '0'); };
+  out = {digit(0) * 10 + digit(1), digit(2) * 10 + digit(3),
+         ((digit(4) * 10 + digit(5)) * 10 + digit(6)) * 10 + digit(7)};
   return true;
 }
 
@@ -77,10 +99,13 @@ inline bool is_invalid_date(std::string_view date8) { return is_invalid_date(par
 // the day is added as parsed.
 inline int16_t day_number(const ParsedDate& d) {
   using namespace date_detail;
+  // 365 a year from 1980 to year - 1, plus one for each leap year among them; none up to 1980.
   long days = 0;
-  if (d.year > 1980) {
-    // 365 a year from 1980 to year - 1, plus one for each leap year among them.
-    days = 365 * (d.year - 1980) + leap_years_through(d.year - 1) - leap_years_through(1979);
+  const unsigned long tabled = static_cast<unsigned long>(d.year - first_tabled_year);
+  if (tabled < tabled_days_before_year.size()) {
+    days = tabled_days_before_year[tabled];
+  } else if (d.year > 1980) {
+    days = days_before_year(d.year);
   }
   if (month_in_range(d.month)) days += days_before_month[is_leap_year(d.year) ? 1 : 0][d.month - 1];
   days += d.day;

@@ -72,48 +72,31 @@ constexpr bool accepts(char p, char c) {
 
 }  // namespace picture_detail
 
+// The whole check, for any field (pictures.cpp).
+PictureResult check_picture_in_full(std::string_view field, std::string_view picture,
+                                    PictureSpan span, int minimum);
+
+// A field that fills the picture and has no blank at an end that the span trims: every span
+// examines all of it, so one pass over the positions tells whether it is good. False says only
+// that the full check must decide.
+inline bool fills_picture(std::string_view field, std::string_view picture, PictureSpan span,
+                          int minimum) {
+  const std::size_t length = picture.size();
+  if (length == 0 || field.size() < length || field[0] == ' ') return false;
+  if (span == PictureSpan::trimmed && field[length - 1] == ' ') return false;
+  if (static_cast<long>(length) < minimum) return false;
+  bool all_accepted = true;
+  for (std::size_t p = 0; p < length; ++p) {
+    all_accepted &= picture_detail::accepts(picture[p], field[p]);
+  }
+  return all_accepted;
+}
+
 // The field is read over the picture's length (blank-padded when `field` is shorter).
 inline PictureResult check_picture(std::string_view field, std::string_view picture,
                                    PictureSpan span, int minimum) {
-  // The field over the picture's length: the characters it holds, blanks after them.
-  const std::size_t length = picture.size();
-  // A field that fills the picture and has no blank at an end that the span trims: every span
-  // examines all of it, so one pass over the positions tells whether it is good.
-  if (length > 0 && field.size() >= length && field[0] != ' ' &&
-      (span != PictureSpan::trimmed || field[length - 1] != ' ') &&
-      static_cast<long>(length) >= minimum) {
-    bool all_accepted = true;
-    for (std::size_t p = 0; p < length; ++p) {
-      all_accepted &= picture_detail::accepts(picture[p], field[p]);
-    }
-    if (all_accepted) return PictureResult::ok;
-  }
-  const std::size_t held = std::min(field.size(), length);
-  std::size_t first = 0;
-  while (first < held && field[first] == ' ') ++first;
-  if (first == held) return PictureResult::blank;
-  std::size_t last = held - 1;
-  while (field[last] == ' ') --last;  // stops at `first` at the latest
-
-  std::size_t begin = 0;
-  std::size_t end = length;  // one past the last examined position
-  if (span == PictureSpan::from_first) {
-    begin = first;
-  } else if (span == PictureSpan::trimmed) {
-    begin = first;
-    end = last + 1;
-  }
-  if (static_cast<long>(end - begin) < minimum) return PictureResult::too_short;
-
-  // The field's own characters, then the blanks that pad it to the picture's length.
-  const std::size_t inside = std::min(end, held);
-  for (std::size_t p = begin; p < inside; ++p) {
-    if (!picture_detail::accepts(picture[p], field[p])) return PictureResult::bad_character;
-  }
-  for (std::size_t p = std::max(begin, inside); p < end; ++p) {
-    if (!picture_detail::accepts(picture[p], ' ')) return PictureResult::bad_character;
-  }
-  return PictureResult::ok;
+  if (fills_picture(field, picture, span, minimum)) return PictureResult::ok;
+  return check_picture_in_full(field, picture, span, minimum);
 }
 
 inline bool is_one_of(char c, std::string_view set) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -57,16 +58,46 @@ struct RumDates {
   bool birth_digits = false;
 };
 
+// Reads one date; true when it is eight digits.
+bool read_date(std::string_view text, ParsedDate& date) {
+  if (parse_eight_digits(text, date)) return true;
+  date = date_detail::parse_date_by_rule(text);
+  return false;
+}
+
 RumDates read_dates(const RumRecord& rum) {
   RumDates d;
-  d.entry_digits = parse_eight_digits(rum.entry_date(), d.entry);
-  if (!d.entry_digits) d.entry = date_detail::parse_date_by_rule(rum.entry_date());
-  d.exit_digits = parse_eight_digits(rum.exit_date(), d.exit);
-  if (!d.exit_digits) d.exit = date_detail::parse_date_by_rule(rum.exit_date());
-  d.birth_digits = parse_eight_digits(rum.birth_date(), d.birth);
-  if (!d.birth_digits) d.birth = date_detail::parse_date_by_rule(rum.birth_date());
+  d.entry_digits = read_date(rum.entry_date(), d.entry);
+  d.exit_digits = read_date(rum.exit_date(), d.exit);
+  d.birth_digits = read_date(rum.birth_date(), d.birth);
   d.entry_day = day_number(d.entry);
   d.exit_day = day_number(d.exit);
+  return d;
+}
+
+// read_dates for a RUM after the first, taking over what the previous RUM and the first RUM
+// already read when the text is the same: a unit is mostly entered on the day the previous one
+// was left, and the date of birth is the first RUM's.
+RumDates read_next_dates(const RumRecord& rum, const RumRecord& previous,
+                         const RumDates& previous_dates, const RumRecord& first,
+                         const RumDates& first_dates) {
+  RumDates d;
+  if (rum.entry_date() == previous.exit_date()) {
+    d.entry = previous_dates.exit;
+    d.entry_digits = previous_dates.exit_digits;
+    d.entry_day = previous_dates.exit_day;
+  } else {
+    d.entry_digits = read_date(rum.entry_date(), d.entry);
+    d.entry_day = day_number(d.entry);
+  }
+  d.exit_digits = read_date(rum.exit_date(), d.exit);
+  d.exit_day = day_number(d.exit);
+  if (rum.birth_date() == first.birth_date()) {
+    d.birth = first_dates.birth;
+    d.birth_digits = first_dates.birth_digits;
+  } else {
+    d.birth_digits = read_date(rum.birth_date(), d.birth);
+  }
   return d;
 }
 
@@ -79,18 +110,56 @@ uint64_t date_key(std::string_view date8) {
   return key;
 }
 
-// The same number for `today`, already YYYYMMDD.
-uint64_t today_key(const std::array<char, 9>& today) {
+// `today` as a date_key, and as a number when it is eight digits.
+struct TodayOrder {
   uint64_t key = 0;
-  for (std::size_t i = 0; i < 8; ++i) key = key << 8 | static_cast<unsigned char>(today[i]);
-  return key;
+  bool digits = false;
+  long number = 0;  // YYYYMMDD
+};
+
+// A date's YYYYMMDD as a number, for a date read from eight digits: between two texts of eight
+// digits, the numbers order as the texts do.
+long yyyymmdd_number(const ParsedDate& d) { return (d.year * 100 + d.month) * 100 + d.day; }
+
+TodayOrder make_today_order(const std::array<char, 9>& today) {
+  TodayOrder order;
+  for (std::size_t i = 0; i < 8; ++i) {
+    order.key = order.key << 8 | static_cast<unsigned char>(today[i]);
+  }
+  order.digits = true;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const unsigned value = static_cast<unsigned char>(today[i]) - unsigned{'0'};
+    order.digits = order.digits && value <= 9;
+    order.number = order.number * 10 + static_cast<long>(value);
+  }
+  return order;
+}
+
+// make_today_order(today), worked out again only when the eight characters of `today` change:
+// once a day at most.
+TodayOrder today_order(const std::array<char, 9>& today) {
+  struct Cache {
+    bool filled = false;
+    uint64_t today_bytes = 0;  // the eight characters, compared only for equality
+    TodayOrder order;
+  };
+  thread_local Cache cache;
+  uint64_t bytes = 0;
+  std::memcpy(&bytes, today.data(), sizeof bytes);
+  if (!cache.filled || cache.today_bytes != bytes) {
+    cache.order = make_today_order(today);
+    cache.today_bytes = bytes;
+    cache.filled = true;
+  }
+  return cache.order;
 }
 
 // What the controls of one RUM read, and the three flags that they set for the later controls
 // of the same RUM.
 struct RumCheck {
   RumCheck(StayWorkspace& w, int index, int count, const RumDates& rum_dates,
-           const RumDates& first_rum_dates, const RumDates* previous_rum_dates, uint64_t today)
+           const RumDates& first_rum_dates, const RumDates* previous_rum_dates,
+           const TodayOrder& today)
       : workspace(w),
         r(index),
         rum(w.rums[static_cast<std::size_t>(index)]),
@@ -119,7 +188,7 @@ struct RumCheck {
   const RumDates& dates;
   const RumDates& first_dates;
   const RumDates* previous_dates;  // none on the first RUM
-  uint64_t today_date;             // today's YYYYMMDD as a date_key
+  const TodayOrder& today_date;
   const ParsedDate& entry;
   const ParsedDate& exit;
   const ParsedDate& birth;
@@ -145,8 +214,11 @@ int16_t day_difference(int16_t later, int16_t earlier) {
 }
 
 // The date (DDMMYYYY) turned into YYYYMMDD and compared with `today` as 8 characters, so that a
-// space sorts below any digit.
-bool after_today(std::string_view date, const RumCheck& c) { return date_key(date) > c.today_date; }
+// space sorts below any digit; `parsed` is the date as read, `digits` whether it is eight digits.
+bool after_today(std::string_view date, bool digits, const ParsedDate& parsed, const RumCheck& c) {
+  if (digits && c.today_date.digits) return yyyymmdd_number(parsed) > c.today_date.number;
+  return date_key(date) > c.today_date.key;
+}
 
 std::string_view year_of(std::string_view date) { return date.substr(4, 4); }
 
@@ -176,7 +248,7 @@ int entry_date_control(const RumCheck& c) {
     if (int code = picture_code<entry_date_picture>(entry)) return code;
   }
   if (is_invalid_date(c.entry)) return 21;
-  if (after_today(entry, c)) return 64;
+  if (after_today(entry, c.dates.entry_digits, c.entry, c)) return 64;
   // The picture makes the year four digits, so its text and its value order alike.
   if (c.entry.year <= 1984) return 77;
   return 0;
@@ -275,7 +347,7 @@ int exit_date_control(const RumCheck& c) {
       if (!both_mode_0 && c.rum.entry_date() != c.previous->exit_date()) return 23;
     }
   }
-  if (after_today(exit, c)) return 65;
+  if (after_today(exit, c.dates.exit_digits, c.exit, c)) return 65;
   return 0;
 }
 
@@ -440,12 +512,14 @@ const DiagnosisInfo no_diagnosis_info{};
 const ProcedureInfo no_procedure_info{};
 
 void diagnosis_control(RumCheck& c) {
+  // The arrays are taken once: recording an error does not change them.
   const StayWorkspace& w = c.workspace;
-  const SlotRange slots = slots_of(w.diagnosis_start, c.r, w.diagnosis_codes.size());
+  const std::span<const DiagnosisCode> codes(w.diagnosis_codes);
+  const std::span<const DiagnosisInfo> infos(w.diagnosis_info);
+  const SlotRange slots = slots_of(w.diagnosis_start, c.r, codes.size());
   for (std::size_t i = slots.begin; i < slots.end; ++i) {
-    const std::string_view code(w.diagnosis_codes[i].data(), w.diagnosis_codes[i].size());
-    const DiagnosisInfo& info =
-        i < w.diagnosis_info.size() ? w.diagnosis_info[i] : no_diagnosis_info;
+    const std::string_view code(codes[i].data(), codes[i].size());
+    const DiagnosisInfo& info = i < infos.size() ? infos[i] : no_diagnosis_info;
     if (i == slots.begin) {
       main_diagnosis_control(c, code, info);
     } else {
@@ -477,11 +551,12 @@ int procedure_code(std::string_view code, const ProcedureInfo& info) {
 
 void procedure_control(RumCheck& c) {
   const StayWorkspace& w = c.workspace;
-  const SlotRange slots = slots_of(w.procedure_start, c.r, w.procedure_codes.size());
+  const std::span<const ProcedureCode> codes(w.procedure_codes);
+  const std::span<const ProcedureInfo> infos(w.procedure_info);
+  const SlotRange slots = slots_of(w.procedure_start, c.r, codes.size());
   for (std::size_t j = slots.begin; j < slots.end; ++j) {
-    const std::string_view code(w.procedure_codes[j].data(), w.procedure_codes[j].size());
-    const ProcedureInfo& info =
-        j < w.procedure_info.size() ? w.procedure_info[j] : no_procedure_info;
+    const std::string_view code(codes[j].data(), codes[j].size());
+    const ProcedureInfo& info = j < infos.size() ? infos[j] : no_procedure_info;
     c.raise(procedure_code(code, info));
   }
 }
@@ -579,7 +654,7 @@ namespace {
 // The controls of RUM `r` of a stay of `count` RUM, with the dates of the RUM, of the first RUM
 // and of the previous one (none for the first RUM).
 void check_one_rum(StayWorkspace& workspace, int r, int count, const RumDates& dates,
-                   const RumDates& first_dates, const RumDates* previous_dates, uint64_t today) {
+                   const RumDates& first_dates, const RumDates* previous_dates, const TodayOrder& today) {
   RumCheck c(workspace, r, count, dates, first_dates, previous_dates, today);
 
   c.raise(finess_control(c));                                     // 1
@@ -616,7 +691,7 @@ void check_rum(StayWorkspace& workspace, int r) {
   const RumDates first_dates = read_dates(rums[0]);
   const RumDates previous_dates = r > 0 ? read_dates(rums[static_cast<std::size_t>(r - 1)]) : RumDates{};
   check_one_rum(workspace, r, count, dates, first_dates, r > 0 ? &previous_dates : nullptr,
-                today_key(workspace.today));
+                today_order(workspace.today));
 }
 
 void run_controls(StayWorkspace& workspace, const LocalTime& now) {
@@ -625,13 +700,15 @@ void run_controls(StayWorkspace& workspace, const LocalTime& now) {
   workspace.today = today_from(now);
   const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
   if (count == 0) return;
-  const uint64_t today = today_key(workspace.today);
+  const TodayOrder today = today_order(workspace.today);
   // Each RUM's dates are read once, and kept for the next RUM and, the first RUM's, for all.
   const RumDates first_dates = read_dates(workspace.rums[0]);
   check_one_rum(workspace, 0, count, first_dates, first_dates, nullptr, today);
   RumDates previous_dates = first_dates;
   for (int r = 1; r < count; ++r) {
-    const RumDates dates = read_dates(workspace.rums[static_cast<std::size_t>(r)]);
+    const RumDates dates = read_next_dates(workspace.rums[static_cast<std::size_t>(r)],
+                                           workspace.rums[static_cast<std::size_t>(r - 1)],
+                                           previous_dates, workspace.rums[0], first_dates);
     check_one_rum(workspace, r, count, dates, first_dates, &previous_dates, today);
     previous_dates = dates;
   }
