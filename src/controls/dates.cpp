@@ -78,23 +78,4 @@ Age compute_age(std::string_view entry_date, std::string_view birth_date) {
   return compute_age(parse_date(entry_date), parse_date(birth_date));
 }
 
-Age compute_age(const ParsedDate& entry, const ParsedDate& birth) {
-  Age age;
-  age.days = 0;
-  age.years = wrap16(entry.year - birth.year);
-  if (age.years > 1) {
-    if (entry.month < birth.month || (entry.month == birth.month && entry.day < birth.day)) {
-      age.years = wrap16(age.years - 1);
-    }
-    return age;
-  }
-  age.days = capped_day_difference(day_number(birth), day_number(entry));
-  if (age.days > 365) {
-    age.days = 0;
-  } else {
-    age.years = 0;
-  }
-  return age;
-}
-
 }  // namespace talven

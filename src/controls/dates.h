@@ -139,6 +139,23 @@ struct Age {
 
 // The patient's age from the first RUM's entry date and date of birth.
 Age compute_age(std::string_view entry_date, std::string_view birth_date);
-Age compute_age(const ParsedDate& entry_date, const ParsedDate& birth_date);
+inline Age compute_age(const ParsedDate& entry, const ParsedDate& birth) {
+  Age age;
+  age.days = 0;
+  age.years = wrap16(entry.year - birth.year);
+  if (age.years > 1) {
+    if (entry.month < birth.month || (entry.month == birth.month && entry.day < birth.day)) {
+      age.years = wrap16(age.years - 1);
+    }
+    return age;
+  }
+  age.days = capped_day_difference(day_number(birth), day_number(entry));
+  if (age.days > 365) {
+    age.days = 0;
+  } else {
+    age.years = 0;
+  }
+  return age;
+}
 
 }  // namespace talven

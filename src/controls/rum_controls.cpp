@@ -135,23 +135,31 @@ TodayOrder make_today_order(const std::array<char, 9>& today) {
   return order;
 }
 
-// make_today_order(today), worked out again only when the eight characters of `today` change:
-// once a day at most.
-TodayOrder today_order(const std::array<char, 9>& today) {
+// today_from(now) and its order, worked out again only when `now` changes: the controls take
+// the clock once per stay, and the clock moves once a minute at most.
+struct Today {
+  std::array<char, 9> text{};
+  TodayOrder order;
+};
+
+const Today& today_for(const LocalTime& now) {
   struct Cache {
     bool filled = false;
-    uint64_t today_bytes = 0;  // the eight characters, compared only for equality
-    TodayOrder order;
+    LocalTime time;
+    Today today;
   };
   thread_local Cache cache;
-  uint64_t bytes = 0;
-  std::memcpy(&bytes, today.data(), sizeof bytes);
-  if (!cache.filled || cache.today_bytes != bytes) {
-    cache.order = make_today_order(today);
-    cache.today_bytes = bytes;
+  const LocalTime& t = cache.time;
+  const bool same = cache.filled && t.year == now.year && t.month == now.month &&
+                    t.day == now.day && t.hour == now.hour && t.minute == now.minute &&
+                    t.second == now.second && t.weekday == now.weekday;
+  if (!same) {
+    cache.today.text = today_from(now);
+    cache.today.order = make_today_order(cache.today.text);
+    cache.time = now;
     cache.filled = true;
   }
-  return cache.order;
+  return cache.today;
 }
 
 // What the controls of one RUM read, and the three flags that they set for the later controls
@@ -691,16 +699,17 @@ void check_rum(StayWorkspace& workspace, int r) {
   const RumDates first_dates = read_dates(rums[0]);
   const RumDates previous_dates = r > 0 ? read_dates(rums[static_cast<std::size_t>(r - 1)]) : RumDates{};
   check_one_rum(workspace, r, count, dates, first_dates, r > 0 ? &previous_dates : nullptr,
-                today_order(workspace.today));
+                make_today_order(workspace.today));
 }
 
 void run_controls(StayWorkspace& workspace, const LocalTime& now) {
   workspace.age_years = 0;
   workspace.age_days = 0;
-  workspace.today = today_from(now);
+  const Today& today_now = today_for(now);
+  workspace.today = today_now.text;
   const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
   if (count == 0) return;
-  const TodayOrder today = today_order(workspace.today);
+  const TodayOrder& today = today_now.order;
   // Each RUM's dates are read once, and kept for the next RUM and, the first RUM's, for all.
   const RumDates first_dates = read_dates(workspace.rums[0]);
   check_one_rum(workspace, 0, count, first_dates, first_dates, nullptr, today);
