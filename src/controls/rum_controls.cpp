@@ -709,7 +709,7 @@ void run_controls(StayWorkspace& workspace, const LocalTime& now) {
   workspace.today = today_now.text;
   const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
   if (count == 0) return;
-  const TodayOrder& today = today_now.order;
+  const TodayOrder today = today_now.order;
   // Each RUM's dates are read once, and kept for the next RUM and, the first RUM's, for all.
   const RumDates first_dates = read_dates(workspace.rums[0]);
   check_one_rum(workspace, 0, count, first_dates, first_dates, nullptr, today);
