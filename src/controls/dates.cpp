@@ -5,76 +5,16 @@
 #include "base/decimal.h"
 
 namespace talven {
-namespace {
+namespace date_detail {
 
-constexpr int days_in_month[2][12] = {
-    {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-    {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-};
-
-constexpr int days_before_month[2][12] = {
-    {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
-    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335},
-};
-
-bool month_in_range(long month) { return month >= 1 && month <= 12; }
-
-// Leap years from year 1 up to and including `year` (year >= 1).
-long leap_years_through(long year) { return year / 4 - year / 100 + year / 400; }
-
-}  // namespace
-
-ParsedDate parse_date(std::string_view date8) {
-  // Eight digits, the form of nearly every date, read directly; any other text by the rule.
-  if (date8.size() >= 8) {
-    std::array<long, 8> digits{};
-    bool all_digits = true;
-    for (std::size_t i = 0; i < 8 && all_digits; ++i) {
-      const unsigned value = static_cast<unsigned char>(date8[i]) - unsigned{'0'};
-      all_digits = value <= 9;
-      digits[i] = value;
-    }
-    if (all_digits) {
-      return {digits[0] * 10 + digits[1], digits[2] * 10 + digits[3],
-              ((digits[4] * 10 + digits[5]) * 10 + digits[6]) * 10 + digits[7]};
-    }
-  }
+ParsedDate parse_date_by_rule(std::string_view date8) {
   return {read_decimal_at(date8, 0, 2), read_decimal_at(date8, 2, 2), read_decimal_at(date8, 4, 4)};
 }
 
-bool is_leap_year(long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-bool is_invalid_date(std::string_view date8) { return is_invalid_date(parse_date(date8)); }
-
-bool is_invalid_date(const ParsedDate& d) {
-  if (!month_in_range(d.month) || d.day < 1) return true;
-  return d.day > days_in_month[is_leap_year(d.year) ? 1 : 0][d.month - 1];
-}
-
-int16_t day_number(std::string_view date8) { return day_number(parse_date(date8)); }
-
-int16_t day_number(const ParsedDate& d) {
-  long days = 0;
-  if (d.year > 1980) {
-    // 365 a year from 1980 to year - 1, plus one for each leap year among them.
-    days = 365 * (d.year - 1980) + leap_years_through(d.year - 1) - leap_years_through(1979);
-  }
-  if (month_in_range(d.month)) days += days_before_month[is_leap_year(d.year) ? 1 : 0][d.month - 1];
-  days += d.day;
-  return wrap16(days);
-}
-
-namespace {
-
-int16_t capped_difference(int16_t first, int16_t second) {
-  const int16_t difference = wrap16(static_cast<long>(second) - first);
-  return difference > 999 ? int16_t{999} : difference;
-}
-
-}  // namespace
+}  // namespace date_detail
 
 int16_t days_between(std::string_view first, std::string_view second) {
-  return capped_difference(day_number(first), day_number(second));
+  return capped_day_difference(day_number(first), day_number(second));
 }
 
 std::array<char, 8> to_yyyymmdd(std::string_view date8) {
@@ -136,25 +76,6 @@ std::array<char, 9> today_from(const LocalTime& now) {
 
 Age compute_age(std::string_view entry_date, std::string_view birth_date) {
   return compute_age(parse_date(entry_date), parse_date(birth_date));
-}
-
-Age compute_age(const ParsedDate& entry, const ParsedDate& birth) {
-  Age age;
-  age.days = 0;
-  age.years = wrap16(entry.year - birth.year);
-  if (age.years > 1) {
-    if (entry.month < birth.month || (entry.month == birth.month && entry.day < birth.day)) {
-      age.years = wrap16(age.years - 1);
-    }
-    return age;
-  }
-  age.days = capped_difference(day_number(birth), day_number(entry));
-  if (age.days > 365) {
-    age.days = 0;
-  } else {
-    age.years = 0;
-  }
-  return age;
 }
 
 }  // namespace talven

@@ -1,6 +1,10 @@
 #include "controls/rum_controls.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
 #include <string_view>
 
 #include "base/decimal.h"
@@ -40,19 +44,146 @@ int picture_code(std::string_view field) {
   return 0;
 }
 
+// The three dates of one RUM, read once for all the controls of the stay that look at them: a
+// RUM's controls also read the previous RUM's exit and the first RUM's entry.
+struct RumDates {
+  ParsedDate entry;
+  ParsedDate exit;
+  ParsedDate birth;
+  int16_t entry_day = 0;  // day numbers
+  int16_t exit_day = 0;
+  // The date is eight digits: its picture holds without a closer look.
+  bool entry_digits = false;
+  bool exit_digits = false;
+  bool birth_digits = false;
+};
+
+// Reads one date; true when it is eight digits.
+bool read_date(std::string_view text, ParsedDate& date) {
+  if (parse_eight_digits(text, date)) return true;
+  date = date_detail::parse_date_by_rule(text);
+  return false;
+}
+
+RumDates read_dates(const RumRecord& rum) {
+  RumDates d;
+  d.entry_digits = read_date(rum.entry_date(), d.entry);
+  d.exit_digits = read_date(rum.exit_date(), d.exit);
+  d.birth_digits = read_date(rum.birth_date(), d.birth);
+  d.entry_day = day_number(d.entry);
+  d.exit_day = day_number(d.exit);
+  return d;
+}
+
+// read_dates for a RUM after the first, taking over what the previous RUM and the first RUM
+// already read when the text is the same: a unit is mostly entered on the day the previous one
+// was left, and the date of birth is the first RUM's.
+RumDates read_next_dates(const RumRecord& rum, const RumRecord& previous,
+                         const RumDates& previous_dates, const RumRecord& first,
+                         const RumDates& first_dates) {
+  RumDates d;
+  if (rum.entry_date() == previous.exit_date()) {
+    d.entry = previous_dates.exit;
+    d.entry_digits = previous_dates.exit_digits;
+    d.entry_day = previous_dates.exit_day;
+  } else {
+    d.entry_digits = read_date(rum.entry_date(), d.entry);
+    d.entry_day = day_number(d.entry);
+  }
+  d.exit_digits = read_date(rum.exit_date(), d.exit);
+  d.exit_day = day_number(d.exit);
+  if (rum.birth_date() == first.birth_date()) {
+    d.birth = first_dates.birth;
+    d.birth_digits = first_dates.birth_digits;
+  } else {
+    d.birth_digits = read_date(rum.birth_date(), d.birth);
+  }
+  return d;
+}
+
+// The eight bytes of a DDMMYYYY date in YYYYMMDD order as one number, most significant byte
+// first: two such numbers compare as the two rearranged texts compare, byte by byte.
+uint64_t date_key(std::string_view date8) {
+  constexpr std::size_t yyyymmdd_order[8] = {4, 5, 6, 7, 2, 3, 0, 1};
+  uint64_t key = 0;
+  for (std::size_t i : yyyymmdd_order) key = key << 8 | static_cast<unsigned char>(date8[i]);
+  return key;
+}
+
+// `today` as a date_key, and as a number when it is eight digits.
+struct TodayOrder {
+  uint64_t key = 0;
+  bool digits = false;
+  long number = 0;  // YYYYMMDD
+};
+
+// A date's YYYYMMDD as a number, for a date read from eight digits: between two texts of eight
+// digits, the numbers order as the texts do.
+long yyyymmdd_number(const ParsedDate& d) { return (d.year * 100 + d.month) * 100 + d.day; }
+
+TodayOrder make_today_order(const std::array<char, 9>& today) {
+  TodayOrder order;
+  for (std::size_t i = 0; i < 8; ++i) {
+    order.key = order.key << 8 | static_cast<unsigned char>(today[i]);
+  }
+  order.digits = true;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const unsigned value = static_cast<unsigned char>(today[i]) - unsigned{'0'};
+    order.digits = order.digits && value <= 9;
+    order.number = order.number * 10 + static_cast<long>(value);
+  }
+  return order;
+}
+
+// today_from(now) and its order, worked out again only when `now` changes: the controls take
+// the clock once per stay, and the clock moves once a minute at most.
+struct Today {
+  std::array<char, 9> text{};
+  TodayOrder order;
+};
+
+const Today& today_for(const LocalTime& now) {
+  struct Cache {
+    bool filled = false;
+    LocalTime time;
+    Today today;
+  };
+  thread_local Cache cache;
+  const LocalTime& t = cache.time;
+  const bool same = cache.filled && t.year == now.year && t.month == now.month &&
+                    t.day == now.day && t.hour == now.hour && t.minute == now.minute &&
+                    t.second == now.second && t.weekday == now.weekday;
+  if (!same) {
+    cache.today.text = today_from(now);
+    cache.today.order = make_today_order(cache.today.text);
+    cache.time = now;
+    cache.filled = true;
+  }
+  return cache.today;
+}
+
 // What the controls of one RUM read, and the three flags that they set for the later controls
 // of the same RUM.
 struct RumCheck {
-  RumCheck(StayWorkspace& w, int index, const RumRecord& first_rum, const RumRecord& last_rum,
-           const RumRecord* previous_rum, const RumRecord* next_rum, bool more_than_one)
+  RumCheck(StayWorkspace& w, int index, int count, const RumDates& rum_dates,
+           const RumDates& first_rum_dates, const RumDates* previous_rum_dates,
+           const TodayOrder& today)
       : workspace(w),
         r(index),
         rum(w.rums[static_cast<std::size_t>(index)]),
-        first(first_rum),
-        last(last_rum),
-        previous(previous_rum),
-        next(next_rum),
-        several(more_than_one) {}
+        first(w.rums[0]),
+        last(w.rums[static_cast<std::size_t>(count - 1)]),
+        previous(index > 0 ? &w.rums[static_cast<std::size_t>(index - 1)] : nullptr),
+        next(index + 1 < count ? &w.rums[static_cast<std::size_t>(index + 1)] : nullptr),
+        several(count > 1),
+        dates(rum_dates),
+        first_dates(first_rum_dates),
+        previous_dates(previous_rum_dates),
+        today_date(today),
+        entry(dates.entry),
+        exit(dates.exit),
+        birth(dates.birth),
+        days_in_unit(wrap16(static_cast<long>(dates.exit_day) - dates.entry_day)) {}
 
   StayWorkspace& workspace;
   int r;
@@ -62,12 +193,15 @@ struct RumCheck {
   const RumRecord* previous;  // none on the first RUM
   const RumRecord* next;      // none on the last RUM
   bool several;               // the stay has more than one RUM
-  // This RUM's three dates, read once for all the controls that look at their values.
-  ParsedDate entry = parse_date(rum.entry_date());
-  ParsedDate exit = parse_date(rum.exit_date());
-  ParsedDate birth = parse_date(rum.birth_date());
+  const RumDates& dates;
+  const RumDates& first_dates;
+  const RumDates* previous_dates;  // none on the first RUM
+  const TodayOrder& today_date;
+  const ParsedDate& entry;
+  const ParsedDate& exit;
+  const ParsedDate& birth;
   // Exit day number minus entry day number, in 16 bits.
-  int16_t days_in_unit = wrap16(static_cast<long>(day_number(exit)) - day_number(entry));
+  int16_t days_in_unit;
   bool entry_blocked = false;
   bool birth_blocked = false;
   bool exit_blocked = false;
@@ -82,17 +216,16 @@ struct RumCheck {
   }
 };
 
-// Day number of `later` minus that of `earlier`, in 16 bits.
-int16_t day_difference(const ParsedDate& later, const ParsedDate& earlier) {
-  return wrap16(static_cast<long>(day_number(later)) - day_number(earlier));
+// Day number `later` minus day number `earlier`, in 16 bits.
+int16_t day_difference(int16_t later, int16_t earlier) {
+  return wrap16(static_cast<long>(later) - earlier);
 }
 
 // The date (DDMMYYYY) turned into YYYYMMDD and compared with `today` as 8 characters, so that a
-// space sorts below any digit.
-bool after_today(std::string_view date, const StayWorkspace& workspace) {
-  const std::array<char, 8> sortable = to_yyyymmdd(date);
-  return std::string_view(sortable.data(), sortable.size()) >
-         std::string_view(workspace.today.data(), 8);
+// space sorts below any digit; `parsed` is the date as read, `digits` whether it is eight digits.
+bool after_today(std::string_view date, bool digits, const ParsedDate& parsed, const RumCheck& c) {
+  if (digits && c.today_date.digits) return yyyymmdd_number(parsed) > c.today_date.number;
+  return date_key(date) > c.today_date.key;
 }
 
 std::string_view year_of(std::string_view date) { return date.substr(4, 4); }
@@ -119,10 +252,13 @@ constexpr PictureRule entry_date_picture{"Z9Z99999", PictureSpan::from_first, 7,
 
 int entry_date_control(const RumCheck& c) {
   const std::string_view entry = c.rum.entry_date();
-  if (int code = picture_code<entry_date_picture>(entry)) return code;
+  if (!c.dates.entry_digits) {
+    if (int code = picture_code<entry_date_picture>(entry)) return code;
+  }
   if (is_invalid_date(c.entry)) return 21;
-  if (after_today(entry, c.workspace)) return 64;
-  if (year_of(entry) <= "1984") return 77;
+  if (after_today(entry, c.dates.entry_digits, c.entry, c)) return 64;
+  // The picture makes the year four digits, so its text and its value order alike.
+  if (c.entry.year <= 1984) return 77;
   return 0;
 }
 
@@ -132,11 +268,13 @@ constexpr PictureRule birth_date_picture{"Z9Z99999", PictureSpan::from_first, 7,
 
 int birth_date_control(const RumCheck& c) {
   const std::string_view birth = c.rum.birth_date();
-  if (int code = picture_code<birth_date_picture>(birth)) return code;
+  if (!c.dates.birth_digits) {
+    if (int code = picture_code<birth_date_picture>(birth)) return code;
+  }
   if (is_invalid_date(c.birth)) return 39;
   if (!c.entry_blocked) {
     const long birth_year = c.birth.year;
-    const long entry_year = read_decimal(year_of(c.first.entry_date()));
+    const long entry_year = c.first_dates.entry.year;  // the first RUM's year, by the reading rule
     if (birth_year > entry_year || birth_year < entry_year - 120) return 15;
   }
   if (c.several) {
@@ -194,7 +332,7 @@ int entry_provenance_control(const RumCheck& c) {
     const RumRecord& previous = *c.previous;
     if (!is_one_of(m, "06") && p == '1') return 27;
     if (m == '0' && previous.exit_mode() != '0') return 27;
-    if (m == '0' && day_difference(c.entry, parse_date(previous.exit_date())) > 1) return 50;
+    if (m == '0' && day_difference(c.dates.entry_day, c.previous_dates->exit_day) > 1) return 50;
     if (m == '6' && p == '1' && previous.exit_mode() == '0') return 27;
   }
   return 0;
@@ -206,7 +344,9 @@ constexpr PictureRule exit_date_picture{"Z9Z99999", PictureSpan::from_first, 7, 
 
 int exit_date_control(const RumCheck& c) {
   const std::string_view exit = c.rum.exit_date();
-  if (int code = picture_code<exit_date_picture>(exit)) return code;
+  if (!c.dates.exit_digits) {
+    if (int code = picture_code<exit_date_picture>(exit)) return code;
+  }
   if (is_invalid_date(c.exit)) return 30;
   if (!c.entry_blocked) {
     if (c.days_in_unit < 0) return 32;
@@ -215,7 +355,7 @@ int exit_date_control(const RumCheck& c) {
       if (!both_mode_0 && c.rum.entry_date() != c.previous->exit_date()) return 23;
     }
   }
-  if (after_today(exit, c.workspace)) return 65;
+  if (after_today(exit, c.dates.exit_digits, c.exit, c)) return 65;
   return 0;
 }
 
@@ -243,7 +383,7 @@ int exit_destination_control(const RumCheck& c) {
     const char first_entry = c.first.entry_mode();
     if (m == '6' && d == '1') return 35;
     if (m == '0' && first_entry != '0') return 35;
-    if (m == '0' && day_difference(c.exit, parse_date(c.first.entry_date())) > 1) return 50;
+    if (m == '0' && day_difference(c.dates.exit_day, c.first_dates.entry_day) > 1) return 50;
     if (m != '0' && first_entry == '0') return 35;
   } else {
     // 11.4
@@ -380,12 +520,14 @@ const DiagnosisInfo no_diagnosis_info{};
 const ProcedureInfo no_procedure_info{};
 
 void diagnosis_control(RumCheck& c) {
+  // The arrays are taken once: recording an error does not change them.
   const StayWorkspace& w = c.workspace;
-  const SlotRange slots = slots_of(w.diagnosis_start, c.r, w.diagnosis_codes.size());
+  const std::span<const DiagnosisCode> codes(w.diagnosis_codes);
+  const std::span<const DiagnosisInfo> infos(w.diagnosis_info);
+  const SlotRange slots = slots_of(w.diagnosis_start, c.r, codes.size());
   for (std::size_t i = slots.begin; i < slots.end; ++i) {
-    const std::string_view code(w.diagnosis_codes[i].data(), w.diagnosis_codes[i].size());
-    const DiagnosisInfo& info =
-        i < w.diagnosis_info.size() ? w.diagnosis_info[i] : no_diagnosis_info;
+    const std::string_view code(codes[i].data(), codes[i].size());
+    const DiagnosisInfo& info = i < infos.size() ? infos[i] : no_diagnosis_info;
     if (i == slots.begin) {
       main_diagnosis_control(c, code, info);
     } else {
@@ -417,11 +559,12 @@ int procedure_code(std::string_view code, const ProcedureInfo& info) {
 
 void procedure_control(RumCheck& c) {
   const StayWorkspace& w = c.workspace;
-  const SlotRange slots = slots_of(w.procedure_start, c.r, w.procedure_codes.size());
+  const std::span<const ProcedureCode> codes(w.procedure_codes);
+  const std::span<const ProcedureInfo> infos(w.procedure_info);
+  const SlotRange slots = slots_of(w.procedure_start, c.r, codes.size());
   for (std::size_t j = slots.begin; j < slots.end; ++j) {
-    const std::string_view code(w.procedure_codes[j].data(), w.procedure_codes[j].size());
-    const ProcedureInfo& info =
-        j < w.procedure_info.size() ? w.procedure_info[j] : no_procedure_info;
+    const std::string_view code(codes[j].data(), codes[j].size());
+    const ProcedureInfo& info = j < infos.size() ? infos[j] : no_procedure_info;
     c.raise(procedure_code(code, info));
   }
 }
@@ -514,12 +657,13 @@ constexpr RumErrorLabel rum_error_labels[] = {
 
 }  // namespace
 
-void check_rum(StayWorkspace& workspace, int r) {
-  const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
-  if (r < 0 || r >= count) return;
-  const auto& rums = workspace.rums;
-  RumCheck c(workspace, r, rums[0], rums[count - 1], r > 0 ? &rums[r - 1] : nullptr,
-             r + 1 < count ? &rums[r + 1] : nullptr, count > 1);
+namespace {
+
+// The controls of RUM `r` of a stay of `count` RUM, with the dates of the RUM, of the first RUM
+// and of the previous one (none for the first RUM).
+void check_one_rum(StayWorkspace& workspace, int r, int count, const RumDates& dates,
+                   const RumDates& first_dates, const RumDates* previous_dates, const TodayOrder& today) {
+  RumCheck c(workspace, r, count, dates, first_dates, previous_dates, today);
 
   c.raise(finess_control(c));                                     // 1
   c.raise(rss_number_control(c));                                 // 2
@@ -545,12 +689,38 @@ void check_rum(StayWorkspace& workspace, int r) {
   age_control(c);                                                 // 22
 }
 
+}  // namespace
+
+void check_rum(StayWorkspace& workspace, int r) {
+  const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
+  if (r < 0 || r >= count) return;
+  const auto& rums = workspace.rums;
+  const RumDates dates = read_dates(rums[static_cast<std::size_t>(r)]);
+  const RumDates first_dates = read_dates(rums[0]);
+  const RumDates previous_dates = r > 0 ? read_dates(rums[static_cast<std::size_t>(r - 1)]) : RumDates{};
+  check_one_rum(workspace, r, count, dates, first_dates, r > 0 ? &previous_dates : nullptr,
+                make_today_order(workspace.today));
+}
+
 void run_controls(StayWorkspace& workspace, const LocalTime& now) {
   workspace.age_years = 0;
   workspace.age_days = 0;
-  workspace.today = today_from(now);
+  const Today& today_now = today_for(now);
+  workspace.today = today_now.text;
   const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
-  for (int r = 0; r < count; ++r) check_rum(workspace, r);
+  if (count == 0) return;
+  const TodayOrder today = today_now.order;
+  // Each RUM's dates are read once, and kept for the next RUM and, the first RUM's, for all.
+  const RumDates first_dates = read_dates(workspace.rums[0]);
+  check_one_rum(workspace, 0, count, first_dates, first_dates, nullptr, today);
+  RumDates previous_dates = first_dates;
+  for (int r = 1; r < count; ++r) {
+    const RumDates dates = read_next_dates(workspace.rums[static_cast<std::size_t>(r)],
+                                           workspace.rums[static_cast<std::size_t>(r - 1)],
+                                           previous_dates, workspace.rums[0], first_dates);
+    check_one_rum(workspace, r, count, dates, first_dates, &previous_dates, today);
+    previous_dates = dates;
+  }
 }
 
 const char* rum_error_label(int code) {

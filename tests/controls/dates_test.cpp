@@ -37,6 +37,21 @@ TEST(Dates, DayNumbersCountFromTheFirstOf1980In16Bits) {
   for (const Case& c : cases) EXPECT_EQ(day_number(c.date), c.number) << c.date;
 }
 
+// Day numbers of 1 January and 31 December of every year around the years that are read from a
+// table (1980 to 2107), against a count of the lengths of the years before.
+TEST(Dates, DayNumbersOfYearEndsFollowTheLengthsOfTheYears) {
+  long days_before = 0;  // from 1 January 1980 to 1 January of `year`
+  for (long year = 1980; year <= 2112; ++year) {
+    const std::string digits = std::to_string(year);
+    const long length = is_leap_year(year) ? 366 : 365;
+    EXPECT_EQ(day_number("0101" + digits), wrap16(days_before + 1)) << year;
+    EXPECT_EQ(day_number("3112" + digits), wrap16(days_before + length)) << year;
+    days_before += length;
+  }
+  EXPECT_EQ(day_number("01011979"), 1);  // no year counted up to 1980
+  EXPECT_EQ(day_number("01011000"), 1);
+}
+
 TEST(Dates, DaysBetweenIsCappedAbove) {
   EXPECT_EQ(days_between("01011990", "01041990"), 90);
   EXPECT_EQ(days_between("01011990", "01011993"), 999);  // 1096 days

@@ -13,12 +13,12 @@ namespace {
 TEST(ParseDate, ReadsEveryDateAsTheReadingRuleReadsItsThreeFields) {
   std::vector<std::string> dates = {"05031999", "31122026", "00000000", "99999999", "0503199",
                                     "",         "05031999XYZ", " 5 31999", "5031999 "};
-  // One character of a well-formed date replaced, at each position, by each kind of character.
-  constexpr char set[] = "0 9\t+-A.\0\377";
+  // One character of a well-formed date replaced, at each position, by every byte (the bytes
+  // next to the digits, '/' and ':' to '?', included).
   for (std::size_t i = 0; i < 8; ++i) {
-    for (char c : std::string(set, sizeof set - 1)) {
+    for (int byte = 0; byte < 256; ++byte) {
       std::string date = "05031999";
-      date[i] = c;
+      date[i] = static_cast<char>(byte);
       dates.push_back(date);
     }
   }

@@ -46,6 +46,12 @@ TEST(Pictures, SpansMinimumsAndCharacterClasses) {
   for (const Case& c : cases) {
     EXPECT_EQ(check_picture(c.field, c.picture, c.span, c.minimum), c.result)
         << '"' << c.field << "\" against " << c.picture;
+    // The one-pass test of a good field and the full check agree.
+    EXPECT_EQ(check_picture_in_full(c.field, c.picture, c.span, c.minimum), c.result)
+        << '"' << c.field << "\" against " << c.picture;
+    if (fills_picture(c.field, c.picture, c.span, c.minimum)) {
+      EXPECT_EQ(c.result, R::ok) << '"' << c.field << "\" against " << c.picture;
+    }
   }
 }
 

@@ -685,6 +685,58 @@ TEST(RumControls, ArbitraryBytesAreCheckedWithoutLeavingTheWorkspace) {
   }
 }
 
+// run_controls reads each date once and hands it on: a RUM entered on the day the previous one
+// was left, or born on the first RUM's date of birth, takes that reading over. check_rum reads
+// the dates it needs afresh; both must give the same codes and age, whatever the form of the
+// dates (spaces, blanks, letters, impossible days).
+TEST(RumControls, DatesHandedOnBetweenRumGiveTheCodesOfAFreshReading) {
+  const std::vector<std::string> date_forms = {"05032024", " 5 32024", "5 032024", "        ",
+                                               "31022024", "0503202A", "  032024", "05031984",
+                                               "16062024", "16 62024", "01012025"};
+  const auto stay_of = [](std::string chained, std::string birth, std::string later_birth) {
+    TestStay s = two_rums();
+    s.rums.push_back(TestRum{});
+    set(s[0], f::exit_date, chained);
+    set(s[1], f::entry_date, chained);
+    set(s[1], f::exit_date, chained);
+    set(s[2], f::entry_date, chained);
+    set(s[2], f::entry_mode, "6");
+    set(s[2], f::provenance, "1");
+    set(s[1], f::exit_mode, "6");
+    set(s[1], f::destination, "1");
+    set(s[0], f::birth_date, birth);
+    set(s[1], f::birth_date, birth);
+    set(s[2], f::birth_date, later_birth);
+    return s;
+  };
+  for (const std::string& chained : date_forms) {
+    for (const std::string& birth : date_forms) {
+      for (const std::string& later_birth : {birth, std::string("15061980")}) {
+        const TestStay stay = stay_of(chained, birth, later_birth);
+        StayWorkspace whole;
+        fill(whole, stay);
+        run_controls(whole, june_15_2024);
+
+        StayWorkspace each;
+        fill(each, stay);
+        run_controls(each, june_15_2024);  // sets today and the ages as a run does
+        fill(each, stay);
+        each.age_years = 0;
+        each.age_days = 0;
+        for (int r = 0; r < 3; ++r) check_rum(each, r);
+
+        const std::string name = '"' + chained + "\" born \"" + birth + "\" / \"" + later_birth + '"';
+        EXPECT_EQ(used_rum_errors(whole.errors), used_rum_errors(each.errors)) << name;
+        EXPECT_EQ(whole.age_years, each.age_years) << name;
+        EXPECT_EQ(whole.age_days, each.age_days) << name;
+      }
+    }
+  }
+  // One case in full: the entry of 5 March with a leading space, handed on along the stay.
+  EXPECT_EQ(control(stay_of(" 5 32024", "15061980", "15061980")).rum_errors,
+            (std::vector<int>{3, 0, 0, 0}));
+}
+
 TEST(RumControls, EveryControlCodeHasALabel) {
   const int codes[] = {10, 11, 13, 14, 15, 16, 17, 19, 20, 21, 23, 24, 25, 26, 27, 28, 29,
                        30, 32, 33, 34, 35, 36, 37, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48,
