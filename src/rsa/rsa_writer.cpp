@@ -148,11 +148,12 @@ void put_3_digits(char* out, long value) {
 
 // A NUL-terminated text of the grouping result, copied up to its terminator; the characters
 // that it lacks are blanks (a classification version that no stay has set is two blanks).
-template <std::size_t N>
-void put_text(char* out, const std::array<char, N>& text, std::size_t width) {
+template <std::size_t Width, std::size_t N>
+void put_text(char* out, const std::array<char, N>& text) {
+  static_assert(Width < N, "the text holds its terminator after the field width");
   std::size_t k = 0;
-  for (; k < width && k < N && text[k] != '\0'; ++k) out[k] = text[k];
-  for (; k < width; ++k) out[k] = ' ';
+  for (; k < Width && text[k] != '\0'; ++k) out[k] = text[k];
+  for (; k < Width; ++k) out[k] = ' ';
 }
 
 bool is_kept_procedure(const ProcedureCode& code) {
@@ -180,69 +181,74 @@ bool mentions_z7580(const std::vector<DiagnosisCode>& codes, std::size_t slots) 
   return text.find("Z7580") != std::string_view::npos;
 }
 
-char stay_type_flag(std::span<const RumRecord> rums, bool z7580) {
-  if (rums.empty()) return z7580 ? 'A' : ' ';
-  char flag = ' ';
-  if (rums.back().exit_mode() == '0' && rums.front().entry_mode() == '0') flag = 'B';
-  for (std::size_t i = 0; i + 1 < rums.size(); ++i) {
-    if (rums[i].exit_mode() == '0' && rums[i + 1].entry_mode() == '0') flag = 'A';
-  }
-  if (z7580) flag = 'A';
-  return flag;
-}
-
-// Total length of stay, 16-bit. After the main unit choice it is the sum of the per-RUM lengths
-// that the choice computed; a stay that never reached it gets the day counts of its RUM as they
-// stand.
-int16_t total_length_of_stay(const StayWorkspace& workspace, std::span<const RumRecord> rums,
-                             bool main_unit_chosen) {
-  int16_t total = 0;
-  for (std::size_t i = 0; i < rums.size(); ++i) {
-    int16_t length = main_unit_chosen ? workspace.rum_length_of_stay[i]
-                                      : days_between(rums[i].entry_date(), rums[i].exit_date());
-    total = wrap16(static_cast<long>(total) + length);
-  }
-  return total;
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int16_t greatest_rum_score(std::span<const RumRecord> rums) {
-  int16_t best = 0;
-  for (const RumRecord& rum : rums) {
-    const std::string_view text = rum.rum_score();
-    // Three digits, the usual form, read directly: the reading rule gives the same value.
-    const int16_t score =
-        is_digit(text[0]) && is_digit(text[1]) && is_digit(text[2])
-            ? static_cast<int16_t>((text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0'))
-            : wrap16(read_decimal(text));
-    if (score > best) best = score;
+// The numeric value of a RUM score, by the decimal reading rule; three digits, the usual form,
+// are read directly.
+int16_t rum_score_value(const RumRecord& rum) {
+  const std::string_view text = rum.rum_score();
+  if (is_digit(text[0]) && is_digit(text[1]) && is_digit(text[2])) {
+    return static_cast<int16_t>((text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0'));
   }
-  return best;
+  return wrap16(read_decimal(text));
 }
 
-// The diagnosis codes of the list's entries, read with the list's bounds checked once: an entry
-// beyond the list or a slot outside the array gives six blanks.
-struct ListedDiagnoses {
-  const StayWorkspace& workspace;
-  std::size_t listed;
+// What the record takes from the whole run of the stay's RUM, gathered in one pass.
+struct RumSummary {
+  char flag = ' ';        // stay type flag before the Z7580 search: blank, B or A
+  int16_t total = 0;      // total length of stay, 16-bit
+  int16_t best_score = 0;  // greatest RUM score
+};
 
-  explicit ListedDiagnoses(const StayWorkspace& w)
-      : workspace(w),
-        listed(std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(w.diagnosis_list.count, 0)),
-                                     w.diagnosis_list.entries.size())) {}
+// The flag is B when the last RUM leaves and the first enters with mode 0, and A when some RUM
+// leaves with mode 0 and the next enters with mode 0. The total length of stay is, after the main
+// unit choice, the sum of the per-RUM lengths that the choice computed; a stay that never
+// reached it gets the day counts of its RUM as they stand.
+RumSummary summarise_rums(const StayWorkspace& workspace, std::span<const RumRecord> rums,
+                          bool main_unit_chosen) {
+  RumSummary summary;
+  if (rums.empty()) return summary;
+  if (rums.back().exit_mode() == '0' && rums.front().entry_mode() == '0') summary.flag = 'B';
+  for (std::size_t i = 0; i < rums.size(); ++i) {
+    const RumRecord& rum = rums[i];
+    if (i + 1 < rums.size() && rum.exit_mode() == '0' && rums[i + 1].entry_mode() == '0') {
+      summary.flag = 'A';
+    }
+    const int16_t length = main_unit_chosen ? workspace.rum_length_of_stay[i]
+                                            : days_between(rum.entry_date(), rum.exit_date());
+    summary.total = wrap16(static_cast<long>(summary.total) + length);
+    const int16_t score = rum_score_value(rum);
+    if (score > summary.best_score) summary.best_score = score;
+  }
+  return summary;
+}
 
-  void put(char* out, std::size_t entry) const {
-    if (entry < listed) {
-      const int16_t slot = workspace.diagnosis_list.entries[entry];
-      if (slot >= 0 && static_cast<std::size_t>(slot) < workspace.diagnosis_codes.size()) {
-        std::memcpy(out, workspace.diagnosis_codes[static_cast<std::size_t>(slot)].data(),
-                    diagnosis_width);
-        return;
+// The diagnosis codes of the list's entries, with the bounds of the list and of the code array
+// taken once: an entry beyond the list or naming a slot outside the array gives six blanks.
+class ListedDiagnoses {
+ public:
+  explicit ListedDiagnoses(const StayWorkspace& workspace)
+      : entries_(workspace.diagnosis_list.entries.data(),
+                 std::min<std::size_t>(
+                     static_cast<std::size_t>(std::max<int>(workspace.diagnosis_list.count, 0)),
+                     workspace.diagnosis_list.entries.size())),
+        codes_(workspace.diagnosis_codes) {}
+
+  // Copies the codes of entries `first` to `end` - 1, six characters each, from `out` on.
+  void put(char* out, std::size_t first, std::size_t end) const {
+    for (std::size_t entry = first; entry < end; ++entry, out += diagnosis_width) {
+      const int16_t slot = entry < entries_.size() ? entries_[entry] : int16_t{-1};
+      if (slot >= 0 && static_cast<std::size_t>(slot) < codes_.size()) {
+        std::memcpy(out, codes_[static_cast<std::size_t>(slot)].data(), diagnosis_width);
+      } else {
+        std::memset(out, ' ', diagnosis_width);
       }
     }
-    std::memset(out, ' ', diagnosis_width);
   }
+
+ private:
+  std::span<const int16_t> entries_;
+  std::span<const DiagnosisCode> codes_;
 };
 
 // Writes the stay's procedure codes from `out` on: every kept and every C-range code at each of
@@ -305,10 +311,10 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
   put(out + 37, std::string_view(clinic.cmd.data(), clinic.cmd.size()));
   put(out + 39, std::string_view(clinic.ghm.data(), clinic.ghm.size()));
   put(out + 42, std::string_view(clinic.return_code.data(), clinic.return_code.size()));
-  put_text(out + 44, result.version, 2);
-  put_text(out + 46, result.cmd, 2);
-  put_text(out + 48, result.ghm, 3);
-  put_text(out + 51, result.return_code, 2);
+  put_text<2>(out + 44, result.version);
+  put_text<2>(out + 46, result.cmd);
+  put_text<3>(out + 48, result.ghm);
+  put_text<2>(out + 51, result.return_code);
   put_2_digits(out + 53, n);
 
   const int16_t age_years = loaded ? workspace.age_years : 0;
@@ -331,11 +337,11 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
   // in place has a blank DP and DR and no DAS.
   const int d = loaded ? std::max<int>(workspace.diagnosis_list.count, 0) : 0;
   const bool z7580 = loaded && mentions_z7580(workspace.diagnosis_codes, static_cast<std::size_t>(d));
-  out[72] = stay_type_flag(stay.rums, z7580);
+  const RumSummary rums = summarise_rums(workspace, stay.rums, loaded && workspace.main_unit_chosen);
+  out[72] = z7580 ? 'A' : rums.flag;
 
-  const int16_t total = total_length_of_stay(workspace, stay.rums, loaded && workspace.main_unit_chosen);
   const bool ghm_680 = result.ghm[0] == '6' && result.ghm[1] == '8' && result.ghm[2] == '0';
-  put_3_digits(out + (ghm_680 ? 80 : 77), total);
+  put_3_digits(out + (ghm_680 ? 80 : 77), rums.total);
 
   const std::array<char, 5> geo = (geographic != nullptr && geographic->is_open())
                                       ? geographic_code(*geographic, first.postcode())
@@ -343,19 +349,16 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
   std::memcpy(out + 83, geo.data(), geo.size());
   put(out + 88, first.weight());
   put(out + 92, first.seance_count());
-  put_3_digits(out + 94, greatest_rum_score(stay.rums));
+  put_3_digits(out + 94, rums.best_score);
 
   const int das = std::clamp(std::min(d, max_diagnosis_count) - 2, 0, max_diagnosis_count - 2);
   put_2_digits(out + 117, das);
   std::size_t size = das_start;
   if (loaded) {
     const ListedDiagnoses diagnoses(workspace);
-    diagnoses.put(out + 105, 0);
-    diagnoses.put(out + 111, 1);
-    for (int entry = 2; entry < das + 2; ++entry) {
-      diagnoses.put(out + size, static_cast<std::size_t>(entry));
-      size += diagnosis_width;
-    }
+    diagnoses.put(out + 105, 0, 2);  // DP and DR, side by side
+    diagnoses.put(out + size, 2, static_cast<std::size_t>(das) + 2);
+    size += diagnosis_width * static_cast<std::size_t>(das);
   }
 
   int written = 0;
