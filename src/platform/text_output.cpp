@@ -114,7 +114,7 @@ void TextOutput::put_raw(const char* data, std::size_t size) {
   }
 }
 
-void TextOutput::write(std::string_view text) {
+void TextOutput::write_pieces(std::string_view text) {
   if (handle_ == platform_detail::no_handle || text.empty()) return;
   if (text.size() <= (buffer_.size() - used_) / 2) {
     // Room for the text even if every byte were a line end: the pieces between the line ends

@@ -7,22 +7,6 @@
 namespace talven {
 namespace {
 
-template <std::size_t N>
-bool same(const std::array<char, N>& a, const char* b) {
-  for (std::size_t k = 0; k < N; ++k) {
-    if (a[k] != b[k]) return false;
-  }
-  return true;
-}
-
-template <std::size_t N>
-bool is_blank(const std::array<char, N>& a) {
-  for (char c : a) {
-    if (c != ' ') return false;
-  }
-  return true;
-}
-
 // The difference entry has a fixed layout: every field of it is printed at its full width
 // ("%7.7s", "%2.2s", "%3.3s"), so it is a constant text with the fields stored at their places.
 constexpr std::string_view entry_rule = "===================================================";
@@ -82,6 +66,8 @@ void put_right_aligned(char* out, const std::array<char, N>& field) {
   }
 }
 
+}  // namespace
+
 // The clinic's fields and the RSS number are input bytes and are written as they stand; the
 // RSS number takes 7 characters, right-aligned when shorter.
 void write_difference_entry(const ClinicGroupingOfStay& clinic, const GroupingResult& computed,
@@ -105,35 +91,5 @@ void write_difference_entry(const ClinicGroupingOfStay& clinic, const GroupingRe
   differences.write(std::string_view(entry.data(), entry.size()));
 }
 
-}  // namespace
-
-void compare_grouping(const ClinicGroupingOfStay& clinic, const GroupingResult& computed, int n,
-                      std::string_view rss_number, RunCounters& counters,
-                      TextOutput& differences) {
-  const bool computed_cm90 = computed.cmd[0] == '9' && computed.cmd[1] == '0';
-
-  if (same(clinic.ghm, computed.ghm.data())) {
-    add_to_counter(counters.identical_rum, n);
-    add_to_counter(counters.identical_stays, 1);
-    if (computed_cm90) {
-      add_to_counter(counters.identical_cm90_rum, n);
-      add_to_counter(counters.identical_cm90_stays, 1);
-      if (!same(clinic.return_code, computed.return_code.data())) add_to_counter(counters.diff_return_code, 1);
-    }
-    return;
-  }
-
-  const bool clinic_cm90 = same(clinic.cmd, "90");
-  if (!clinic_cm90) {
-    add_to_counter(computed_cm90 ? counters.diff_ghm_cm90 : counters.diff_ghm_ghm, 1);
-  } else {
-    add_to_counter(computed_cm90 ? counters.diff_cm90_cm90 : counters.diff_cm90_ghm, 1);
-  }
-
-  // A stay of A lines carries no clinic grouping: it is counted but not listed.
-  if (is_blank(clinic.cmd) && is_blank(clinic.ghm) && is_blank(clinic.return_code)) return;
-
-  write_difference_entry(clinic, computed, rss_number, differences);
-}
 
 }  // namespace talven

@@ -54,7 +54,63 @@ inline ClinicGroupingOfStay clinic_grouping_of_stay(const StayLines& lines, int 
   return clinic;
 }
 
-void compare_grouping(const ClinicGroupingOfStay& clinic, const GroupingResult& computed, int n,
-                      std::string_view rss_number, RunCounters& counters, TextOutput& differences);
+// Writes the stay's difference entry (three lines) to diffghm.rsa.
+void write_difference_entry(const ClinicGroupingOfStay& clinic, const GroupingResult& computed,
+                            std::string_view rss_number, TextOutput& differences);
+
+namespace comparison_detail {
+
+template <std::size_t N>
+bool same(const std::array<char, N>& a, const char* b) {
+  for (std::size_t k = 0; k < N; ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
+}
+
+template <std::size_t N>
+bool is_blank(const std::array<char, N>& a) {
+  for (char c : a) {
+    if (c != ' ') return false;
+  }
+  return true;
+}
+
+}  // namespace comparison_detail
+
+// Counts the comparison of the clinic's grouping with the computed one and lists a stay whose
+// GHM differs in diffghm.rsa; defined here, as it runs once per stay after the record.
+inline void compare_grouping(const ClinicGroupingOfStay& clinic, const GroupingResult& computed,
+                             int n, std::string_view rss_number, RunCounters& counters,
+                             TextOutput& differences) {
+  using comparison_detail::is_blank;
+  using comparison_detail::same;
+  const bool computed_cm90 = computed.cmd[0] == '9' && computed.cmd[1] == '0';
+
+  if (same(clinic.ghm, computed.ghm.data())) {
+    add_to_counter(counters.identical_rum, n);
+    add_to_counter(counters.identical_stays, 1);
+    if (computed_cm90) {
+      add_to_counter(counters.identical_cm90_rum, n);
+      add_to_counter(counters.identical_cm90_stays, 1);
+      if (!same(clinic.return_code, computed.return_code.data())) {
+        add_to_counter(counters.diff_return_code, 1);
+      }
+    }
+    return;
+  }
+
+  const bool clinic_cm90 = same(clinic.cmd, "90");
+  if (!clinic_cm90) {
+    add_to_counter(computed_cm90 ? counters.diff_ghm_cm90 : counters.diff_ghm_ghm, 1);
+  } else {
+    add_to_counter(computed_cm90 ? counters.diff_cm90_cm90 : counters.diff_cm90_ghm, 1);
+  }
+
+  // A stay of A lines carries no clinic grouping: it is counted but not listed.
+  if (is_blank(clinic.cmd) && is_blank(clinic.ghm) && is_blank(clinic.return_code)) return;
+
+  write_difference_entry(clinic, computed, rss_number, differences);
+}
 
 }  // namespace talven
