@@ -88,7 +88,12 @@ void write_difference_entry(const ClinicGroupingOfStay& clinic, const GroupingRe
   put_right_aligned<2>(computed_line + cmd_at, computed.cmd);
   put_right_aligned<3>(computed_line + ghm_at, computed.ghm);
   put_right_aligned<2>(computed_line + return_code_at, computed.return_code);
-  differences.write(std::string_view(entry.data(), entry.size()));
+  // Written line by line, each line taking the output's one-copy path; the bytes and the flushes
+  // are those of one write of the whole entry.
+  const std::string_view text(entry.data(), entry.size());
+  differences.write(text.substr(0, clinic_line_at));
+  differences.write(text.substr(clinic_line_at, grouping_line_size));
+  differences.write(text.substr(computed_line_at));
 }
 
 

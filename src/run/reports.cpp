@@ -75,7 +75,8 @@ constexpr std::string_view error_ghm_label = "Erreur de groupage : GHM : ";
 constexpr std::string_view error_return_code_label = "  Code Retour : ";
 
 constexpr std::size_t error_rss_at = error_rule.size() + error_rss_label.size();
-constexpr std::size_t error_ghm_at = error_rss_at + rss_width + error_rss_end.size() + error_ghm_label.size();
+constexpr std::size_t error_ghm_line_at = error_rss_at + rss_width + error_rss_end.size();
+constexpr std::size_t error_ghm_at = error_ghm_line_at + error_ghm_label.size();
 constexpr std::size_t error_return_code_at = error_ghm_at + 3 + error_return_code_label.size();
 constexpr std::size_t grouping_error_size = error_return_code_at + 2 + 1;
 
@@ -125,7 +126,12 @@ void write_grouping_error(TextOutput& errors, const StayLines& stay, const Group
   copy_field(stay.slots[0].text, rss_position, std::span<char>(entry.data() + error_rss_at, rss_width));
   put_right_aligned<3>(entry.data() + error_ghm_at, result.ghm);
   put_right_aligned<2>(entry.data() + error_return_code_at, result.return_code);
-  errors.write(std::string_view(entry.data(), entry.size()));
+  // Written line by line, each line taking the output's one-copy path; the bytes and the flushes
+  // are those of one write of the whole entry.
+  const std::string_view text(entry.data(), entry.size());
+  errors.write(text.substr(0, error_rule.size()));
+  errors.write(text.substr(error_rule.size(), error_ghm_line_at - error_rule.size()));
+  errors.write(text.substr(error_ghm_line_at));
 }
 
 void write_c05_line(TextOutput& errors, std::string_view finess, long line_number) {
