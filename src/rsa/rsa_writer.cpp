@@ -1,8 +1,10 @@
 #include "rsa/rsa_writer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 
 #include "base/decimal.h"
@@ -172,12 +174,13 @@ bool is_c_range_procedure(const ProcedureCode& code) {
 
 // True when "Z7580" occurs anywhere in the first `slots` diagnosis slots taken as one text, a
 // match running across two slots included. The slots lie end to end in the array, so their
-// characters are searched as one run.
+// characters are searched as one run: the byte view of the slots.
 bool mentions_z7580(const std::vector<DiagnosisCode>& codes, std::size_t slots) {
   static_assert(sizeof(DiagnosisCode) == diagnosis_width, "diagnosis slots lie end to end");
   const std::size_t count = std::min(slots, codes.size());
   if (count == 0) return false;
-  const std::string_view text(reinterpret_cast<const char*>(codes.data()), count * diagnosis_width);
+  const std::span<const std::byte> bytes = std::as_bytes(std::span(codes.data(), count));
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return text.find("Z7580") != std::string_view::npos;
 }
 
