@@ -23,6 +23,7 @@ class TextOutput {
   bool create(const std::string& path);
   bool is_open() const { return handle_ != platform_detail::no_handle; }
 
+  // Writes `text`, every "\n" in it as CR+LF and every other byte as it is.
   void write(std::string_view text) {
     // A text of one line and its line end, as a record or a report line is, whose CR+LF form
     // fits the buffer goes in as one copy; any other text is cut at its line ends.
