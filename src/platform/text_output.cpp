@@ -114,8 +114,30 @@ void TextOutput::put_raw(const char* data, std::size_t size) {
   }
 }
 
-void TextOutput::write(std::string_view text) {
-  if (handle_ == platform_detail::no_handle) return;
+void TextOutput::write_pieces(std::string_view text) {
+  if (handle_ == platform_detail::no_handle || text.empty()) return;
+  if (text.size() <= (buffer_.size() - used_) / 2) {
+    // Room for the text even if every byte were a line end: the pieces between the line ends
+    // are copied straight into the buffer, each line end stored as CR+LF.
+    char* out = buffer_.data() + used_;
+    const char* rest = text.data();
+    const char* const end = rest + text.size();
+    while (rest != end) {
+      const std::size_t left = static_cast<std::size_t>(end - rest);
+      const void* found = std::memchr(rest, '\n', left);
+      const std::size_t piece =
+          found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - rest) : left;
+      std::memcpy(out, rest, piece);
+      out += piece;
+      rest += piece;
+      if (found == nullptr) break;
+      *out++ = '\r';
+      *out++ = '\n';
+      ++rest;
+    }
+    used_ = static_cast<std::size_t>(out - buffer_.data());
+    return;
+  }
   while (!text.empty()) {
     auto newline = text.find('\n');
     if (newline == std::string_view::npos) {

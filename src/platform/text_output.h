@@ -3,6 +3,7 @@
 // every other byte as it is (the texts of the grouper are Latin-1 bytes; input bytes are carried
 // through unchanged). Writing is buffered; flush() pushes the buffer to the file at once.
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,24 @@ class TextOutput {
   bool create(const std::string& path);
   bool is_open() const { return handle_ != platform_detail::no_handle; }
 
-  void write(std::string_view text);
+  // Writes `text`, every "\n" in it as CR+LF and every other byte as it is.
+  void write(std::string_view text) {
+    // A text of one line and its line end, as a record or a report line is, whose CR+LF form
+    // fits the buffer goes in as one copy; any other text is cut at its line ends.
+    if (handle_ != platform_detail::no_handle && !text.empty() && text.back() == '\n' &&
+        text.size() < buffer_.size() - used_) {
+      const std::size_t body = text.size() - 1;
+      if (std::memchr(text.data(), '\n', body) == nullptr) {
+        char* out = buffer_.data() + used_;
+        std::memcpy(out, text.data(), body);
+        out[body] = '\r';
+        out[body + 1] = '\n';
+        used_ += body + 2;
+        return;
+      }
+    }
+    write_pieces(text);
+  }
   // printf-style formatted write; the formatted text goes through write().
 #ifdef _WIN32
   // The mingw runtime's C99 formatting (as on Linux) is used, not the system DLL's: the
@@ -35,6 +53,8 @@ class TextOutput {
   void close();
 
  private:
+  // write() of any text: the pieces between its line ends, each line end as CR+LF.
+  void write_pieces(std::string_view text);
   void put_raw(const char* data, std::size_t size);
   // Writes the bytes to the file; what cannot be written (a full disk) is lost.
   void write_out(const char* data, std::size_t size);

@@ -1,118 +1,100 @@
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
-#include "base/fixed_text.h"
-#include "rsa/rsa_writer.h"
+#include "rsa/grouping_comparison.h"
 
 namespace talven {
 namespace {
 
-// The counters are 32-bit and only grow; adding through unsigned arithmetic keeps a counter that
-// reaches the top of its range well defined (it wraps as the original's counters did).
-void add(int32_t& counter, int value) {
-  counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + static_cast<uint32_t>(value));
-}
+// The difference entry has a fixed layout: every field of it is printed at its full width
+// ("%7.7s", "%2.2s", "%3.3s"), so it is a constant text with the fields stored at their places.
+constexpr std::string_view entry_rule = "===================================================";
+constexpr std::string_view rss_label = "N\260 de RSS : ";
+constexpr std::string_view rss_end = " : \n";
+constexpr std::string_view clinic_label = "Groupage clinique        : CMD : ";
+constexpr std::string_view computed_label = "Groupage TALVEN-KIPLO V1 : CMD : ";
+constexpr std::string_view ghm_label = " - GHM : ";
+constexpr std::string_view return_code_label = " - Code Retour : ";
+constexpr std::size_t rss_width = 7;
 
-template <std::size_t N>
-bool same(const std::array<char, N>& a, const char* b) {
-  for (std::size_t k = 0; k < N; ++k) {
-    if (a[k] != b[k]) return false;
+// Offsets within one grouping line, which both labels start with the same width.
+static_assert(clinic_label.size() == computed_label.size());
+constexpr std::size_t cmd_at = clinic_label.size();
+constexpr std::size_t ghm_at = cmd_at + 2 + ghm_label.size();
+constexpr std::size_t return_code_at = ghm_at + 3 + return_code_label.size();
+constexpr std::size_t grouping_line_size = return_code_at + 2 + 1;
+
+constexpr std::size_t rss_at = entry_rule.size() + rss_label.size();
+constexpr std::size_t clinic_line_at = rss_at + rss_width + rss_end.size();
+constexpr std::size_t computed_line_at = clinic_line_at + grouping_line_size;
+constexpr std::size_t entry_size = computed_line_at + grouping_line_size;
+
+using EntryText = std::array<char, entry_size>;
+
+constexpr EntryText entry_template() {
+  EntryText text{};
+  for (char& c : text) c = ' ';
+  auto place = [&text](std::size_t pos, std::string_view value) {
+    for (std::size_t k = 0; k < value.size(); ++k) text[pos + k] = value[k];
+  };
+  place(0, entry_rule);
+  place(entry_rule.size(), rss_label);
+  place(rss_at + rss_width, rss_end);
+  for (std::size_t line : {clinic_line_at, computed_line_at}) {
+    place(line, line == clinic_line_at ? clinic_label : computed_label);
+    place(line + cmd_at + 2, ghm_label);
+    place(line + ghm_at + 3, return_code_label);
+    place(line + grouping_line_size - 1, "\n");
   }
-  return true;
+  return text;
 }
 
-template <std::size_t N>
-bool is_blank(const std::array<char, N>& a) {
-  return std::all_of(a.begin(), a.end(), [](char c) { return c == ' '; });
-}
+constexpr EntryText blank_entry = entry_template();
 
-template <std::size_t N>
-void fill(std::array<char, N>& a, char c) {
-  a.fill(c);
+// What "%<Width>.<Width>s" prints of a NUL-terminated field: its characters up to the
+// terminator, at most `Width` of them, right-aligned over `Width` characters already blank.
+template <std::size_t Width, std::size_t N>
+void put_right_aligned(char* out, const std::array<char, N>& field) {
+  static_assert(Width < N, "the field holds its terminator after the printed width");
+  std::size_t length = 0;
+  while (length < Width && field[length] != '\0') ++length;
+  if (length == Width) {
+    std::copy_n(field.data(), Width, out);  // the usual case: every character printed
+  } else {
+    std::copy_n(field.data(), length, out + (Width - length));
+  }
 }
 
 }  // namespace
 
-ClinicGroupingOfStay clinic_grouping_of_stay(const StayLines& lines, int n, RunCounters& counters) {
-  ClinicGroupingOfStay clinic;
-  if (lines.count <= 0) return clinic;
-  const ClinicGrouping& first = lines.slots[0].clinic_grouping;
-  std::copy_n(first.begin() + 2, 2, clinic.cmd.begin());
-  std::copy_n(first.begin() + 4, 3, clinic.ghm.begin());
-  std::copy_n(first.begin() + 7, 2, clinic.return_code.begin());
-
-  // Only the lines that stand for RUM of the stay as grouping left it are compared: after a unit
-  // merge the last lines of the stay are not looked at.
-  int last = std::min({n, lines.count, max_rums});
-  bool cmd_differs = false;
-  bool ghm_differs = false;
-  bool return_code_differs = false;
-  for (int i = 1; i < last; ++i) {
-    const ClinicGrouping& line = lines.slots[static_cast<std::size_t>(i)].clinic_grouping;
-    cmd_differs |= !std::equal(line.begin() + 2, line.begin() + 4, first.begin() + 2);
-    ghm_differs |= !std::equal(line.begin() + 4, line.begin() + 7, first.begin() + 4);
-    return_code_differs |= !std::equal(line.begin() + 7, line.begin() + 9, first.begin() + 7);
-  }
-  if (cmd_differs) fill(clinic.cmd, 'Z');
-  if (ghm_differs) {
-    fill(clinic.ghm, 'Z');
-    add(counters.inconsistent_rum, n);
-    add(counters.inconsistent_stays, 1);
-  }
-  if (return_code_differs) fill(clinic.return_code, 'Z');
-  return clinic;
-}
-
-void compare_grouping(const ClinicGroupingOfStay& clinic, const GroupingResult& computed, int n,
-                      std::string_view rss_number, RunCounters& counters,
-                      TextOutput& differences) {
-  const bool computed_cm90 = computed.cmd[0] == '9' && computed.cmd[1] == '0';
-
-  if (same(clinic.ghm, computed.ghm.data())) {
-    add(counters.identical_rum, n);
-    add(counters.identical_stays, 1);
-    if (computed_cm90) {
-      add(counters.identical_cm90_rum, n);
-      add(counters.identical_cm90_stays, 1);
-      if (!same(clinic.return_code, computed.return_code.data())) add(counters.diff_return_code, 1);
-    }
-    return;
-  }
-
-  const bool clinic_cm90 = same(clinic.cmd, "90");
-  if (!clinic_cm90) {
-    add(computed_cm90 ? counters.diff_ghm_cm90 : counters.diff_ghm_ghm, 1);
+// The clinic's fields and the RSS number are input bytes and are written as they stand; the
+// RSS number takes 7 characters, right-aligned when shorter.
+void write_difference_entry(const ClinicGroupingOfStay& clinic, const GroupingResult& computed,
+                            std::string_view rss_number, TextOutput& differences) {
+  EntryText entry = blank_entry;
+  if (rss_number.size() >= rss_width) {
+    std::copy_n(rss_number.data(), rss_width, entry.data() + rss_at);
   } else {
-    add(computed_cm90 ? counters.diff_cm90_cm90 : counters.diff_cm90_ghm, 1);
+    std::copy(rss_number.begin(), rss_number.end(), entry.data() + rss_at + (rss_width - rss_number.size()));
   }
 
-  // A stay of A lines carries no clinic grouping: it is counted but not listed.
-  if (is_blank(clinic.cmd) && is_blank(clinic.ghm) && is_blank(clinic.return_code)) return;
+  char* const line = entry.data() + clinic_line_at;
+  std::copy(clinic.cmd.begin(), clinic.cmd.end(), line + cmd_at);
+  std::copy(clinic.ghm.begin(), clinic.ghm.end(), line + ghm_at);
+  std::copy(clinic.return_code.begin(), clinic.return_code.end(), line + return_code_at);
 
-  // The clinic's fields and the RSS number are input bytes and are written as they stand; the
-  // RSS number takes 7 characters, right-aligned when shorter.
-  std::string_view rss = rss_number.substr(0, std::min<std::size_t>(rss_number.size(), 7));
-  FixedText<256> entry;
-  entry.append("===================================================");
-  entry.append("N\260 de RSS : ");
-  for (std::size_t pad = rss.size(); pad < 7; ++pad) entry.append(' ');
-  entry.append(rss);
-  entry.append(" : \n");
-  entry.append("Groupage clinique        : CMD : ");
-  entry.append(std::string_view(clinic.cmd.data(), clinic.cmd.size()));
-  entry.append(" - GHM : ");
-  entry.append(std::string_view(clinic.ghm.data(), clinic.ghm.size()));
-  entry.append(" - Code Retour : ");
-  entry.append(std::string_view(clinic.return_code.data(), clinic.return_code.size()));
-  entry.append("\n");
-  entry.append("Groupage TALVEN-KIPLO V1 : CMD : ");
-  entry.append_terminated(computed.cmd, 2);
-  entry.append(" - GHM : ");
-  entry.append_terminated(computed.ghm, 3);
-  entry.append(" - Code Retour : ");
-  entry.append_terminated(computed.return_code, 2);
-  entry.append("\n");
-  differences.write(entry.view());
+  char* const computed_line = entry.data() + computed_line_at;
+  put_right_aligned<2>(computed_line + cmd_at, computed.cmd);
+  put_right_aligned<3>(computed_line + ghm_at, computed.ghm);
+  put_right_aligned<2>(computed_line + return_code_at, computed.return_code);
+  // Written line by line, each line taking the output's one-copy path; the bytes and the flushes
+  // are those of one write of the whole entry.
+  const std::string_view text(entry.data(), entry.size());
+  differences.write(text.substr(0, clinic_line_at));
+  differences.write(text.substr(clinic_line_at, grouping_line_size));
+  differences.write(text.substr(computed_line_at));
 }
+
 
 }  // namespace talven

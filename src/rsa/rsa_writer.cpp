@@ -1,8 +1,10 @@
 #include "rsa/rsa_writer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 
 #include "base/decimal.h"
@@ -34,11 +36,9 @@ constexpr RumRecord blank_rum() {
 
 constexpr RumRecord blank_record = blank_rum();
 
-// Storage reused from stay to stay: the record being built, and the conversion of a line and the
-// RUM records of a stay whose workspace was never filled. The record is reserved once, at the
-// largest size a record can have.
+// Storage reused from stay to stay for a stay whose workspace was never filled: the conversion
+// of a line and the RUM records converted from its lines.
 struct WriterBuffers {
-  std::string record;
   ConvertedRum converted;
   std::array<RumRecord, max_rums> rums;
 };
@@ -85,37 +85,81 @@ Storage convert_stay_lines(const StayLines& lines, RecordRums& out,
   return Storage::available;
 }
 
-void put(std::string& record, std::size_t pos, std::string_view text) {
-  std::memcpy(record.data() + pos, text.data(), text.size());
+// The record is built in one fixed buffer: the fixed part starts as a copy of its constant text
+// (blanks, "205", the ten X and "056") and every field is stored at its place.
+constexpr std::array<char, das_start> fixed_part_template() {
+  std::array<char, das_start> text{};
+  for (char& c : text) c = ' ';
+  auto place = [&text](std::size_t pos, std::string_view value) {
+    for (std::size_t k = 0; k < value.size(); ++k) text[pos + k] = value[k];
+  };
+  place(16, "205");
+  place(19, "XXXXXXXXXX");
+  place(32, "056");
+  return text;
 }
 
-void put(std::string& record, std::size_t pos, char c) { record[pos] = c; }
+constexpr std::array<char, das_start> fixed_part = fixed_part_template();
+
+using RecordText = std::array<char, max_record_size + 1>;  // and its line end
+
+void put(char* out, std::string_view text) { std::memcpy(out, text.data(), text.size()); }
+
+// "00" to "99": the two digits of a number below 100, read from one table.
+constexpr std::array<char, 200> two_digit_table() {
+  std::array<char, 200> digits{};
+  for (int v = 0; v < 100; ++v) {
+    digits[static_cast<std::size_t>(2 * v)] = static_cast<char>('0' + v / 10);
+    digits[static_cast<std::size_t>(2 * v + 1)] = static_cast<char>('0' + v % 10);
+  }
+  return digits;
+}
+
+constexpr std::array<char, 200> two_digits = two_digit_table();
+
+void put_two_digits(char* out, unsigned value) {
+  std::memcpy(out, two_digits.data() + 2 * value, 2);
+}
 
 // "%0<width>d" of the value, of which the field takes the first `width` characters: 1234 in a
-// 3-character field is "123", -5 is "-05".
-void put_number(std::string& record, std::size_t pos, std::size_t width, long value) {
-  char* out = record.data() + pos;
-  long rest = value;
-  for (std::size_t k = width; k-- > 0; rest /= 10) out[k] = static_cast<char>('0' + rest % 10);
-  if (value >= 0 && rest == 0) return;  // the value fits the field: its zero-padded digits
-  // A negative value, or one wider than the field: the first characters of its whole text.
+// 3-character field is "123", -5 is "-05". The general case, for the values that do not fit.
+void put_wide_number(char* out, std::size_t width, long value) {
   const ZeroPadded number = zero_padded(value, width);
   std::memcpy(out, number.text.data(), std::min(width, number.length));
 }
 
-// A NUL-terminated text of the grouping result, copied up to its terminator; the characters
-// that it lacks are blanks (a classification version that no stay has set is two blanks).
-template <std::size_t N>
-void put_text(std::string& record, std::size_t pos, const std::array<char, N>& text,
-              std::size_t width) {
-  bool ended = false;
-  for (std::size_t k = 0; k < width; ++k) {
-    if (k >= N || text[k] == '\0') ended = true;
-    record[pos + k] = ended ? ' ' : text[k];
+// "%02d" and "%03d" in 2- and 3-character fields; the values that fit, as nearly all do, are
+// written from the digit table.
+void put_2_digits(char* out, long value) {
+  if (value >= 0 && value < 100) {
+    put_two_digits(out, static_cast<unsigned>(value));
+  } else {
+    put_wide_number(out, 2, value);
   }
 }
 
+void put_3_digits(char* out, long value) {
+  if (value >= 0 && value < 1000) {
+    const auto v = static_cast<unsigned>(value);
+    out[0] = static_cast<char>('0' + v / 100);
+    put_two_digits(out + 1, v % 100);
+  } else {
+    put_wide_number(out, 3, value);
+  }
+}
+
+// A NUL-terminated text of the grouping result, copied up to its terminator; the characters
+// that it lacks are blanks (a classification version that no stay has set is two blanks).
+template <std::size_t Width, std::size_t N>
+void put_text(char* out, const std::array<char, N>& text) {
+  static_assert(Width < N, "the text holds its terminator after the field width");
+  std::size_t k = 0;
+  for (; k < Width && text[k] != '\0'; ++k) out[k] = text[k];
+  for (; k < Width; ++k) out[k] = ' ';
+}
+
 bool is_kept_procedure(const ProcedureCode& code) {
+  if (code[0] != 'N') return false;  // every kept code starts with N
   std::string_view text(code.data(), code.size());
   return std::find(std::begin(kept_procedure_codes), std::end(kept_procedure_codes), text) !=
          std::end(kept_procedure_codes);
@@ -129,81 +173,91 @@ bool is_c_range_procedure(const ProcedureCode& code) {
 }
 
 // True when "Z7580" occurs anywhere in the first `slots` diagnosis slots taken as one text, a
-// match running across two slots included.
+// match running across two slots included. The slots lie end to end in the array, so their
+// characters are searched as one run: the byte view of the slots.
 bool mentions_z7580(const std::vector<DiagnosisCode>& codes, std::size_t slots) {
-  constexpr std::string_view needle = "Z7580";
+  static_assert(sizeof(DiagnosisCode) == diagnosis_width, "diagnosis slots lie end to end");
   const std::size_t count = std::min(slots, codes.size());
-  const std::size_t length = count * diagnosis_width;
-  auto at = [&codes](std::size_t p) { return codes[p / diagnosis_width][p % diagnosis_width]; };
-  for (std::size_t slot = 0; slot < count; ++slot) {
-    for (std::size_t j = 0; j < diagnosis_width; ++j) {
-      if (codes[slot][j] != needle[0]) continue;  // a match starts with its first character
-      const std::size_t start = slot * diagnosis_width + j;
-      if (start + needle.size() > length) return false;
-      std::size_t k = 1;
-      while (k < needle.size() && at(start + k) == needle[k]) ++k;
-      if (k == needle.size()) return true;
+  if (count == 0) return false;
+  const std::span<const std::byte> bytes = std::as_bytes(std::span(codes.data(), count));
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return text.find("Z7580") != std::string_view::npos;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The numeric value of a RUM score, by the decimal reading rule; three digits, the usual form,
+// are read directly.
+int16_t rum_score_value(const RumRecord& rum) {
+  const std::string_view text = rum.rum_score();
+  if (is_digit(text[0]) && is_digit(text[1]) && is_digit(text[2])) {
+    return static_cast<int16_t>((text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0'));
+  }
+  return wrap16(read_decimal(text));
+}
+
+// What the record takes from the whole run of the stay's RUM, gathered in one pass.
+struct RumSummary {
+  char flag = ' ';        // stay type flag before the Z7580 search: blank, B or A
+  int16_t total = 0;      // total length of stay, 16-bit
+  int16_t best_score = 0;  // greatest RUM score
+};
+
+// The flag is B when the last RUM leaves and the first enters with mode 0, and A when some RUM
+// leaves with mode 0 and the next enters with mode 0. The total length of stay is, after the main
+// unit choice, the sum of the per-RUM lengths that the choice computed; a stay that never
+// reached it gets the day counts of its RUM as they stand.
+RumSummary summarise_rums(const StayWorkspace& workspace, std::span<const RumRecord> rums,
+                          bool main_unit_chosen) {
+  RumSummary summary;
+  if (rums.empty()) return summary;
+  if (rums.back().exit_mode() == '0' && rums.front().entry_mode() == '0') summary.flag = 'B';
+  for (std::size_t i = 0; i < rums.size(); ++i) {
+    const RumRecord& rum = rums[i];
+    if (i + 1 < rums.size() && rum.exit_mode() == '0' && rums[i + 1].entry_mode() == '0') {
+      summary.flag = 'A';
+    }
+    const int16_t length = main_unit_chosen ? workspace.rum_length_of_stay[i]
+                                            : days_between(rum.entry_date(), rum.exit_date());
+    summary.total = wrap16(static_cast<long>(summary.total) + length);
+    const int16_t score = rum_score_value(rum);
+    if (score > summary.best_score) summary.best_score = score;
+  }
+  return summary;
+}
+
+// The diagnosis codes of the list's entries, with the bounds of the list and of the code array
+// taken once: an entry beyond the list or naming a slot outside the array gives six blanks.
+class ListedDiagnoses {
+ public:
+  explicit ListedDiagnoses(const StayWorkspace& workspace)
+      : entries_(workspace.diagnosis_list.entries.data(),
+                 std::min<std::size_t>(
+                     static_cast<std::size_t>(std::max<int>(workspace.diagnosis_list.count, 0)),
+                     workspace.diagnosis_list.entries.size())),
+        codes_(workspace.diagnosis_codes) {}
+
+  // Copies the codes of entries `first` to `end` - 1, six characters each, from `out` on.
+  void put(char* out, std::size_t first, std::size_t end) const {
+    for (std::size_t entry = first; entry < end; ++entry, out += diagnosis_width) {
+      const int16_t slot = entry < entries_.size() ? entries_[entry] : int16_t{-1};
+      if (slot >= 0 && static_cast<std::size_t>(slot) < codes_.size()) {
+        std::memcpy(out, codes_[static_cast<std::size_t>(slot)].data(), diagnosis_width);
+      } else {
+        std::memset(out, ' ', diagnosis_width);
+      }
     }
   }
-  return false;
-}
 
-char stay_type_flag(std::span<const RumRecord> rums, bool z7580) {
-  if (rums.empty()) return z7580 ? 'A' : ' ';
-  char flag = ' ';
-  if (rums.back().exit_mode() == '0' && rums.front().entry_mode() == '0') flag = 'B';
-  for (std::size_t i = 0; i + 1 < rums.size(); ++i) {
-    if (rums[i].exit_mode() == '0' && rums[i + 1].entry_mode() == '0') flag = 'A';
-  }
-  if (z7580) flag = 'A';
-  return flag;
-}
+ private:
+  std::span<const int16_t> entries_;
+  std::span<const DiagnosisCode> codes_;
+};
 
-// Total length of stay, 16-bit. After the main unit choice it is the sum of the per-RUM lengths
-// that the choice computed; a stay that never reached it gets the day counts of its RUM as they
-// stand.
-int16_t total_length_of_stay(const StayWorkspace& workspace, std::span<const RumRecord> rums,
-                             bool main_unit_chosen) {
-  int16_t total = 0;
-  for (std::size_t i = 0; i < rums.size(); ++i) {
-    int16_t length = main_unit_chosen ? workspace.rum_length_of_stay[i]
-                                      : days_between(rums[i].entry_date(), rums[i].exit_date());
-    total = wrap16(static_cast<long>(total) + length);
-  }
-  return total;
-}
-
-int16_t greatest_rum_score(std::span<const RumRecord> rums) {
-  int16_t best = 0;
-  for (const RumRecord& rum : rums) {
-    int16_t score = wrap16(read_decimal(rum.rum_score()));
-    if (score > best) best = score;
-  }
-  return best;
-}
-
-const DiagnosisCode* diagnosis_of_entry(const StayWorkspace& workspace, int entry) {
-  const DiagnosisList& list = workspace.diagnosis_list;
-  if (entry < 0 || entry >= list.count || static_cast<std::size_t>(entry) >= list.entries.size()) {
-    return nullptr;
-  }
-  int16_t slot = list.entries[static_cast<std::size_t>(entry)];
-  if (slot < 0 || static_cast<std::size_t>(slot) >= workspace.diagnosis_codes.size()) return nullptr;
-  return &workspace.diagnosis_codes[static_cast<std::size_t>(slot)];
-}
-
-void put_diagnosis(std::string& record, std::size_t pos, const DiagnosisCode* code) {
-  if (code != nullptr) {
-    put(record, pos, std::string_view(code->data(), code->size()));
-  } else {
-    put(record, pos, std::string_view("      "));
-  }
-}
-
-// Appends the stay's procedure codes after the DAS: every kept and every C-range code at each of
+// Writes the stay's procedure codes from `out` on: every kept and every C-range code at each of
 // its slots, every other code at the slots that the ProcedureList names. Gives the number of
 // C-range codes met; at most 99 codes are written, and `written` receives their number.
-int append_procedures(std::string& record, const StayWorkspace& workspace, int& written) {
+int put_procedures(char* out, const StayWorkspace& workspace, int& written) {
   const ProcedureList& list = workspace.procedure_list;
   const int list_count =
       std::min<int>({list.count, max_procedures_written, static_cast<int>(list.entries.size())});
@@ -213,7 +267,10 @@ int append_procedures(std::string& record, const StayWorkspace& workspace, int& 
   int appended = 0;
   int k = 0;
   auto append = [&](const ProcedureCode& code) {
-    if (appended < max_procedures_written) record.append(code.data(), code.size());
+    if (appended < max_procedures_written) {
+      std::memcpy(out + procedure_width * static_cast<std::size_t>(appended), code.data(),
+                  procedure_width);
+    }
     ++appended;
   };
   for (int i = 0; i < slots; ++i) {
@@ -236,104 +293,103 @@ int append_procedures(std::string& record, const StayWorkspace& workspace, int& 
   return c_range;
 }
 
-void build_record(std::string& record, const StayLines& lines, const StayWorkspace& workspace,
-                  const GroupingResult& result, const GeographicTable* geographic,
-                  const ClinicGroupingOfStay& clinic, const RecordRums& stay, int n) {
+// Builds the record and its line end in `record`; gives its length, line end included.
+std::size_t build_record(RecordText& record, const StayLines& lines,
+                         const StayWorkspace& workspace, const GroupingResult& result,
+                         const GeographicTable* geographic, const ClinicGroupingOfStay& clinic,
+                         const RecordRums& stay, int n) {
   const bool loaded = workspace.stay_loaded;
   const RumRecord& first = stay.first();
   const RumRecord& last = stay.last();
+  char* const out = record.data();
 
-  record.assign(das_start, ' ');
-  put(record, 0, first.rss_number());
-  put(record, 7, first.finess());
-  put(record, 16, "205");
-  put(record, 19, "XXXXXXXXXX");
-  put(record, 29, first.format_version());
-  put(record, 32, "056");
+  std::memcpy(out, fixed_part.data(), fixed_part.size());
+  put(out + 0, first.rss_number());
+  put(out + 7, first.finess());
+  put(out + 29, first.format_version());
   if (lines.count > 0) {
     const ClinicGrouping& grouping = lines.slots[0].clinic_grouping;
-    put(record, 35, std::string_view(grouping.data(), 2));
+    put(out + 35, std::string_view(grouping.data(), 2));
   }
-  put(record, 37, std::string_view(clinic.cmd.data(), clinic.cmd.size()));
-  put(record, 39, std::string_view(clinic.ghm.data(), clinic.ghm.size()));
-  put(record, 42, std::string_view(clinic.return_code.data(), clinic.return_code.size()));
-  put_text(record, 44, result.version, 2);
-  put_text(record, 46, result.cmd, 2);
-  put_text(record, 48, result.ghm, 3);
-  put_text(record, 51, result.return_code, 2);
-  put_number(record, 53, 2, n);
+  put(out + 37, std::string_view(clinic.cmd.data(), clinic.cmd.size()));
+  put(out + 39, std::string_view(clinic.ghm.data(), clinic.ghm.size()));
+  put(out + 42, std::string_view(clinic.return_code.data(), clinic.return_code.size()));
+  put_text<2>(out + 44, result.version);
+  put_text<2>(out + 46, result.cmd);
+  put_text<3>(out + 48, result.ghm);
+  put_text<2>(out + 51, result.return_code);
+  put_2_digits(out + 53, n);
 
   const int16_t age_years = loaded ? workspace.age_years : 0;
   const int16_t age_days = loaded ? workspace.age_days : 0;
   if (age_days == 0) {
-    put_number(record, 55, 3, age_years);
+    put_3_digits(out + 55, age_years);
   } else {
-    put_number(record, 58, 3, age_days);
+    put_3_digits(out + 58, age_days);
   }
 
-  put(record, 61, first.sex());
-  put(record, 62, first.entry_mode());
-  put(record, 63, first.provenance());
-  put(record, 64, last.exit_date().substr(2, 2));
-  put(record, 66, last.exit_date().substr(4, 4));
-  put(record, 70, last.exit_mode());
-  put(record, 71, last.destination());
+  out[61] = first.sex();
+  out[62] = first.entry_mode();
+  out[63] = first.provenance();
+  put(out + 64, last.exit_date().substr(2, 2));
+  put(out + 66, last.exit_date().substr(4, 4));
+  out[70] = last.exit_mode();
+  out[71] = last.destination();
 
   // The diagnosis list as the grouping (or the run) left it; a stay whose lists were never put
   // in place has a blank DP and DR and no DAS.
   const int d = loaded ? std::max<int>(workspace.diagnosis_list.count, 0) : 0;
   const bool z7580 = loaded && mentions_z7580(workspace.diagnosis_codes, static_cast<std::size_t>(d));
-  put(record, 72, stay_type_flag(stay.rums, z7580));
+  const RumSummary rums = summarise_rums(workspace, stay.rums, loaded && workspace.main_unit_chosen);
+  out[72] = z7580 ? 'A' : rums.flag;
 
-  const int16_t total = total_length_of_stay(workspace, stay.rums, loaded && workspace.main_unit_chosen);
   const bool ghm_680 = result.ghm[0] == '6' && result.ghm[1] == '8' && result.ghm[2] == '0';
-  put_number(record, ghm_680 ? 80 : 77, 3, total);
+  put_3_digits(out + (ghm_680 ? 80 : 77), rums.total);
 
-  std::array<char, 5> geo = (geographic != nullptr && geographic->is_open())
-                                ? geographic_code(*geographic, first.postcode())
-                                : fallback_geographic_code(first.postcode());
-  put(record, 83, std::string_view(geo.data(), geo.size()));
-  put(record, 88, first.weight());
-  put(record, 92, first.seance_count());
-  put_number(record, 94, 3, greatest_rum_score(stay.rums));
+  const std::array<char, 5> geo = (geographic != nullptr && geographic->is_open())
+                                      ? geographic_code(*geographic, first.postcode())
+                                      : fallback_geographic_code(first.postcode());
+  std::memcpy(out + 83, geo.data(), geo.size());
+  put(out + 88, first.weight());
+  put(out + 92, first.seance_count());
+  put_3_digits(out + 94, rums.best_score);
 
-  put_diagnosis(record, 105, loaded ? diagnosis_of_entry(workspace, 0) : nullptr);
-  put_diagnosis(record, 111, loaded ? diagnosis_of_entry(workspace, 1) : nullptr);
   const int das = std::clamp(std::min(d, max_diagnosis_count) - 2, 0, max_diagnosis_count - 2);
-  put_number(record, 117, 2, das);
-  for (int entry = 2; entry < das + 2; ++entry) {
-    const DiagnosisCode* code = diagnosis_of_entry(workspace, entry);
-    if (code != nullptr) {
-      record.append(code->data(), code->size());
-    } else {
-      record.append(diagnosis_width, ' ');
-    }
+  put_2_digits(out + 117, das);
+  std::size_t size = das_start;
+  if (loaded) {
+    const ListedDiagnoses diagnoses(workspace);
+    diagnoses.put(out + 105, 0, 2);  // DP and DR, side by side
+    diagnoses.put(out + size, 2, static_cast<std::size_t>(das) + 2);
+    size += diagnosis_width * static_cast<std::size_t>(das);
   }
 
   int written = 0;
-  const int c_range = loaded ? append_procedures(record, workspace, written) : 0;
-  put_number(record, 73, 2, c_range);
-  put_number(record, 75, 2, c_range);
-  put_number(record, 119, 2, written);
+  const int c_range = loaded ? put_procedures(out + size, workspace, written) : 0;
+  size += procedure_width * static_cast<std::size_t>(written);
+  put_2_digits(out + 73, c_range);
+  put_2_digits(out + 75, c_range);
+  put_2_digits(out + 119, written);
+  out[size++] = '\n';
+  return size;
 }
 
 }  // namespace
 
 int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingResult& result,
               const GeographicTable* geographic, RunCounters& counters, RsaOutputs outputs) {
-  WriterBuffers& buffers = writer_buffers();
   RecordRums stay;
   bool storage = true;
-  try {
-    buffers.record.reserve(max_record_size + 1);  // and its line end
-    if (workspace.stay_loaded) {
-      int n = std::clamp<int>(workspace.rum_count, 0, max_rums);
-      stay.rums = std::span<const RumRecord>(workspace.rums.data(), static_cast<std::size_t>(n));
-    } else {
+  if (workspace.stay_loaded) {
+    int n = std::clamp<int>(workspace.rum_count, 0, max_rums);
+    stay.rums = std::span<const RumRecord>(workspace.rums.data(), static_cast<std::size_t>(n));
+  } else {
+    try {
+      WriterBuffers& buffers = writer_buffers();
       storage = convert_stay_lines(lines, stay, buffers.rums, buffers.converted) == Storage::available;
+    } catch (const std::bad_alloc&) {
+      storage = false;
     }
-  } catch (const std::bad_alloc&) {
-    storage = false;
   }
   if (!storage) {
     outputs.errors.write("Pb d'allocation de m\351moire n\260 15\n");
@@ -344,10 +400,10 @@ int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingRe
 
   const int n = static_cast<int>(stay.rums.size());
   ClinicGroupingOfStay clinic = clinic_grouping_of_stay(lines, n, counters);
-  build_record(buffers.record, lines, workspace, result, geographic, clinic, stay, n);
-
-  buffers.record.push_back('\n');
-  outputs.output.write(buffers.record);
+  RecordText record;
+  const std::size_t size =
+      build_record(record, lines, workspace, result, geographic, clinic, stay, n);
+  outputs.output.write(std::string_view(record.data(), size));
   outputs.output.flush();
 
   compare_grouping(clinic, result, n, stay.first().rss_number(), counters, outputs.differences);

@@ -25,4 +25,10 @@ struct RunCounters {
   int32_t diff_return_code = 0;
 };
 
+// The counters are 32-bit and only grow; adding through unsigned arithmetic keeps a counter that
+// reaches the top of its range well defined: it wraps round.
+inline void add_to_counter(int32_t& counter, int value) {
+  counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + static_cast<uint32_t>(value));
+}
+
 }  // namespace talven

@@ -1,12 +1,13 @@
 #include "run/reports.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "base/decimal.h"
-#include "base/fixed_text.h"
 
 namespace talven {
 namespace {
@@ -64,6 +65,54 @@ double percent_of(int32_t count, int32_t total) {
   return static_cast<double>(count) * 100.0 / static_cast<double>(total);
 }
 
+// The grouping error entry of rsa.err has a fixed layout: the RSS number takes its 7
+// characters and the GHM and return code are printed at their full width ("%3.3s", "%2.2s"), so
+// it is a constant text with the fields stored at their places.
+constexpr std::string_view error_rule = "================================\n";
+constexpr std::string_view error_rss_label = "N\260 de RSS ";
+constexpr std::string_view error_rss_end = " : \n";
+constexpr std::string_view error_ghm_label = "Erreur de groupage : GHM : ";
+constexpr std::string_view error_return_code_label = "  Code Retour : ";
+
+constexpr std::size_t error_rss_at = error_rule.size() + error_rss_label.size();
+constexpr std::size_t error_ghm_line_at = error_rss_at + rss_width + error_rss_end.size();
+constexpr std::size_t error_ghm_at = error_ghm_line_at + error_ghm_label.size();
+constexpr std::size_t error_return_code_at = error_ghm_at + 3 + error_return_code_label.size();
+constexpr std::size_t grouping_error_size = error_return_code_at + 2 + 1;
+
+using GroupingErrorText = std::array<char, grouping_error_size>;
+
+constexpr GroupingErrorText grouping_error_template() {
+  GroupingErrorText text{};
+  for (char& c : text) c = ' ';
+  std::size_t at = 0;
+  auto place = [&text, &at](std::string_view value) {
+    for (char c : value) text[at++] = c;
+  };
+  place(error_rule);
+  place(error_rss_label);
+  at += rss_width;
+  place(error_rss_end);
+  place(error_ghm_label);
+  at += 3;
+  place(error_return_code_label);
+  at += 2;
+  place("\n");
+  return text;
+}
+
+constexpr GroupingErrorText blank_grouping_error = grouping_error_template();
+
+// What "%<Width>.<Width>s" prints of a NUL-terminated field: its characters up to the
+// terminator, at most `Width` of them, right-aligned over `Width` characters already blank.
+template <std::size_t Width, std::size_t N>
+void put_right_aligned(char* out, const std::array<char, N>& field) {
+  static_assert(Width < N, "the field holds its terminator after the printed width");
+  std::size_t length = 0;
+  while (length < Width && field[length] != '\0') ++length;
+  std::copy_n(field.data(), length, out + (Width - length));
+}
+
 }  // namespace
 
 void write_report_headers(TextOutput& errors, TextOutput& differences, std::string_view finess,
@@ -73,19 +122,16 @@ void write_report_headers(TextOutput& errors, TextOutput& differences, std::stri
 }
 
 void write_grouping_error(TextOutput& errors, const StayLines& stay, const GroupingResult& result) {
-  FixedText<128> entry;
-  entry.append("================================\n");
-  entry.append("N\260 de RSS ");
-  for (std::size_t k = 0; k < rss_width; ++k) {
-    entry.append(char_or_blank(stay.slots[0].text, rss_position + k));
-  }
-  entry.append(" : \n");
-  entry.append("Erreur de groupage : GHM : ");
-  entry.append_terminated(result.ghm, 3);
-  entry.append("  Code Retour : ");
-  entry.append_terminated(result.return_code, 2);
-  entry.append("\n");
-  errors.write(entry.view());
+  GroupingErrorText entry = blank_grouping_error;
+  copy_field(stay.slots[0].text, rss_position, std::span<char>(entry.data() + error_rss_at, rss_width));
+  put_right_aligned<3>(entry.data() + error_ghm_at, result.ghm);
+  put_right_aligned<2>(entry.data() + error_return_code_at, result.return_code);
+  // Written line by line, each line taking the output's one-copy path; the bytes and the flushes
+  // are those of one write of the whole entry.
+  const std::string_view text(entry.data(), entry.size());
+  errors.write(text.substr(0, error_rule.size()));
+  errors.write(text.substr(error_rule.size(), error_ghm_line_at - error_rule.size()));
+  errors.write(text.substr(error_ghm_line_at));
 }
 
 void write_c05_line(TextOutput& errors, std::string_view finess, long line_number) {

@@ -23,7 +23,8 @@ long prefix_index(const std::array<char, 5>& code) {
   if (code[0] == '2' && (code[1] == 'A' || code[1] == 'B'))
     return (code[1] == 'A' ? 300 : 310) + (code[2] - '0');
   if (!is_digit(code[0]) || !is_digit(code[1])) return 0;
-  long m = read_decimal(std::string_view(code.data(), 3));
+  // Three digits: the number that they read as, computed directly.
+  long m = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
   if (code[0] >= '3') m += 20;  // the first two characters are "30" or above
   return m;
 }
@@ -69,17 +70,29 @@ std::array<char, 5> fallback_geographic_code(std::string_view postcode) {
 }
 
 std::array<char, 5> geographic_code(const GeographicTable& table, std::string_view postcode) {
-  std::array<char, 5> code{};
-  copy_field(postcode, 0, code);
+  std::array<char, 5> code;
+  if (postcode.size() >= code.size()) {
+    std::copy_n(postcode.begin(), code.size(), code.begin());
+  } else {
+    copy_field(postcode, 0, code);
+  }
   const std::string_view text(code.data(), code.size());
   if (text == "99999" || text == "99000") return code;
+  const std::array<char, 5> fallback{code[0], code[1], '9', '9', '9'};
 
   const long m = prefix_index(code);
-  if (m < 1 || m > highest_prefix) return fallback_geographic_code(text);
+  if (m < 1 || m > highest_prefix) return fallback;
   const uint64_t at = index_offset + 2 * static_cast<uint64_t>(m - 1);
-  const uint16_t start = read_u16(table.file, at);
-  const uint16_t end = read_u16(table.file, at + 2);
-  if (end <= start) return fallback_geographic_code(text);
+  uint16_t start = 0;
+  uint16_t end = 0;
+  if (const uint8_t* in_place = bytes_in_place(table.file, at, 4)) {
+    start = static_cast<uint16_t>(in_place[0] << 8 | in_place[1]);
+    end = static_cast<uint16_t>(in_place[2] << 8 | in_place[3]);
+  } else {
+    start = read_u16(table.file, at);
+    end = read_u16(table.file, at + 2);
+  }
+  if (end <= start) return fallback;
 
   const uint8_t key = static_cast<uint8_t>((code[3] - '0') * 10 + (code[4] - '0'));
   // The prefix's entries, in place when they lie in the file; beyond its end they read as 0.
@@ -95,10 +108,10 @@ std::array<char, 5> geographic_code(const GeographicTable& table, std::string_vi
     if (entry[0] != key) continue;
     const uint32_t v = static_cast<uint32_t>(entry[1]) << 16 | static_cast<uint32_t>(entry[2]) << 8 |
                        entry[3];
-    if (v >= packed_limit) return fallback_geographic_code(text);
+    if (v >= packed_limit) return fallback;
     return unpack(v);
   }
-  return fallback_geographic_code(text);
+  return fallback;
 }
 
 }  // namespace talven

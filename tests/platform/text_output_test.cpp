@@ -17,9 +17,13 @@ TEST(TextOutput, WritesLineEndsAsCrLfAndEveryOtherByteAsItIs) {
     out.write("N\260 de RSS\n");
     out.write(std::string_view("a\0b\r", 4));
     out.print("%6ld|%2.2s|%6.2f%%\n", 42L, "abc", 12.345);
+    out.write("two\nlines\n");
+    out.write("\n\nend");
+    out.write("\n");
   }
   EXPECT_EQ(test::read_file(dir.file("out")),
-            std::string("N\260 de RSS\r\na\0b\r", 15) + "    42|ab| 12.35%\r\n");
+            std::string("N\260 de RSS\r\na\0b\r", 15) + "    42|ab| 12.35%\r\n" +
+                "two\r\nlines\r\n\r\n\r\nend\r\n");
 }
 
 TEST(TextOutput, FlushPutsTheBytesOnDiskAndCreateEmptiesTheFile) {

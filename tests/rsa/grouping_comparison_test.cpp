@@ -93,6 +93,48 @@ TEST(CompareGrouping, CountsEveryOutcomeAndListsDifferingClinicStays) {
   }
 }
 
+// Every field of a difference entry has its full width: a shorter RSS number or computed field
+// is right-aligned with blanks, a longer RSS number is cut to 7 characters, and the clinic's
+// fields are written as the bytes they are.
+TEST(CompareGrouping, WritesEveryEntryFieldAtItsFullWidth) {
+  struct Case {
+    const char* name;
+    std::string_view rss_number;
+    GroupingResult computed;
+    std::string expected;
+  };
+  GroupingResult short_fields;  // fields that end early: "9", "91" and nothing
+  short_fields.cmd = {'9', '\0', '\0'};
+  short_fields.ghm = {'9', '1', '\0', '\0'};
+  short_fields.return_code = {'\0', '\0', '\0'};
+  const std::vector<Case> cases = {
+      {"short RSS number", "12345", computed("05", "024", "00"),
+       "===================================================N\260 de RSS :   12345 : \r\n"
+       "Groupage clinique        : CMD : 06 - GHM : 123 - Code Retour : 00\r\n"
+       "Groupage TALVEN-KIPLO V1 : CMD : 05 - GHM : 024 - Code Retour : 00\r\n"},
+      {"long RSS number, short computed fields", "123456789", short_fields,
+       "===================================================N\260 de RSS : 1234567 : \r\n"
+       "Groupage clinique        : CMD : 06 - GHM : 123 - Code Retour : 00\r\n"
+       "Groupage TALVEN-KIPLO V1 : CMD :  9 - GHM :  91 - Code Retour :   \r\n"},
+      {"empty RSS number", "", computed("05", "024", "00"),
+       "===================================================N\260 de RSS :         : \r\n"
+       "Groupage clinique        : CMD : 06 - GHM : 123 - Code Retour : 00\r\n"
+       "Groupage TALVEN-KIPLO V1 : CMD : 05 - GHM : 024 - Code Retour : 00\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    RunCounters counters;
+    {
+      TextOutput differences;
+      ASSERT_TRUE(differences.create(dir.file("diffghm.rsa")));
+      compare_grouping(clinic("06", "123", "00"), c.computed, 1, c.rss_number, counters,
+                       differences);
+    }
+    EXPECT_EQ(test::read_file(dir.file("diffghm.rsa")), c.expected);
+  }
+}
+
 TEST(ClinicGroupingOfStay, ReplacesFieldsOnWhichTheStayLinesDisagree) {
   struct Case {
     const char* name;

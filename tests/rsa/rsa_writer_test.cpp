@@ -235,6 +235,23 @@ TEST(WriteRsa, PlacesTheTotalLengthOfStayByGhmAndCutsItToItsField) {
   }
 }
 
+// The greatest score is read from each RUM's three characters by the decimal reading rule, so
+// that blanks, signs and characters that end the number are read as that rule reads them.
+TEST(WriteRsa, TakesTheGreatestRumScoreByTheReadingRule) {
+  struct Case {
+    std::string_view first, second;
+    std::string_view expected;  // positions 94-96
+  };
+  for (const Case& c : {Case{"012", "030", "030"}, Case{" 45", "012", "045"},
+                        Case{"4x9", "   ", "004"}, Case{"-50", "+07", "007"},
+                        Case{"-50", "abc", "000"}, Case{"\t 8", "007", "008"}}) {
+    Stay stay = two_unit_stay();
+    set(stay.workspace.rums[0], rum_field::rum_score, c.first);
+    set(stay.workspace.rums[1], rum_field::rum_score, c.second);
+    EXPECT_EQ(record_of(write_stay(stay)).substr(94, 3), c.expected) << c.first << "|" << c.second;
+  }
+}
+
 TEST(WriteRsa, SelectsKeptCRangeAndListedProcedures) {
   struct Case {
     const char* name;

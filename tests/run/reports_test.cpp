@@ -80,6 +80,16 @@ TEST(StayEntries, GroupingErrorAndC05Line) {
             "N\260 de RSS 0012345 : \r\n"
             "Erreur de groupage : GHM : 900  Code Retour : 41\r\n");
 
+  // A line that ends inside its RSS number gives blanks for the rest of it; a GHM or return code
+  // that ends early is right-aligned over its width.
+  stay.slots[0].text = "123456789A0509";
+  result.ghm = {'9', '\0', '\0', '\0'};
+  result.return_code = {'\0', '\0', '\0'};
+  EXPECT_EQ(written([&](TextOutput& out) { write_grouping_error(out, stay, result); }),
+            "================================\r\n"
+            "N\260 de RSS 09      : \r\n"
+            "Erreur de groupage : GHM :   9  Code Retour :   \r\n");
+
   EXPECT_EQ(written([](TextOutput& out) { write_c05_line(out, "123456789", 12); }),
             "123456789C05XXXXXXXXXX Enregistrement no 12 du fichier d'entr\351e :Format de RUM non "
             "conforme\r\n");
