@@ -12,13 +12,11 @@ void append(IndexList& list, long index) {
   ++list.count;
 }
 
-bool is_blank(const DiagnosisCode& code) {
-  return std::all_of(code.begin(), code.end(), [](char c) { return c == ' '; });
-}
+constexpr DiagnosisCode blank_diagnosis{' ', ' ', ' ', ' ', ' ', ' '};
+constexpr ProcedureCode blank_procedure{' ', ' ', ' ', ' '};
 
-bool is_blank(const ProcedureCode& code) {
-  return std::all_of(code.begin(), code.end(), [](char c) { return c == ' '; });
-}
+bool is_blank(const DiagnosisCode& code) { return code_key(code) == code_key(blank_diagnosis); }
+bool is_blank(const ProcedureCode& code) { return code_key(code) == code_key(blank_procedure); }
 
 bool begins_with_u_to_y(const DiagnosisCode& code) { return code[0] >= 'U' && code[0] <= 'Y'; }
 

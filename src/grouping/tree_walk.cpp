@@ -10,7 +10,19 @@
 namespace talven {
 namespace {
 
-int16_t numeric(std::string_view field) { return wrap16(read_decimal(field)); }
+// A number field: blanks then digits up to its end, the form of every filled or empty field, read
+// directly; any other text by the reading rule.
+int16_t numeric(std::string_view field) {
+  std::size_t i = 0;
+  while (i < field.size() && field[i] == ' ') ++i;
+  long value = 0;
+  for (; i < field.size(); ++i) {
+    const unsigned digit = static_cast<unsigned char>(field[i]) - unsigned{'0'};
+    if (digit > 9) return wrap16(read_decimal(field));
+    value = value * 10 + static_cast<long>(digit);
+  }
+  return wrap16(value);
+}
 // A one-character field: its digit, and 0 for any other character, as the reading rule gives.
 int16_t numeric(char c) { return c >= '0' && c <= '9' ? static_cast<int16_t>(c - '0') : int16_t{0}; }
 

@@ -15,7 +15,14 @@ int lookup_procedure(const TableFile& procedures, std::span<const char, 4> code,
 
   int letter = static_cast<unsigned char>(code[0]);
   if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
-  const long number = (letter - 'A') * 1000L + read_decimal(std::string_view(code.data() + 1, 3));
+  // Three digits, the form of every real code, read directly; any other text by the rule.
+  const unsigned d1 = static_cast<unsigned char>(code[1]) - unsigned{'0'};
+  const unsigned d2 = static_cast<unsigned char>(code[2]) - unsigned{'0'};
+  const unsigned d3 = static_cast<unsigned char>(code[3]) - unsigned{'0'};
+  const long digits = d1 <= 9 && d2 <= 9 && d3 <= 9
+                          ? static_cast<long>(d1 * 100 + d2 * 10 + d3)
+                          : read_decimal(std::string_view(code.data() + 1, 3));
+  const long number = (letter - 'A') * 1000L + digits;
 
   // The index record must lie strictly between the starts of the two blocks, so A000 and every
   // negative index number have none. Compared as whole numbers, so no value can wrap into range.
