@@ -77,11 +77,22 @@ int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& table
   const long node_count = tree_node_count(tree);
   const auto admissible = [node_count](long n) { return n >= 0 && n < node_count; };
 
+  // When every node lies inside the file with its first 6 bytes, the usual case, admissible nodes
+  // are decoded where they lie without a bounds check each; otherwise each is read on its own.
+  const uint32_t record_length = tree.blocks[0].record_length;
+  const uint8_t* nodes =
+      record_length >= 6 ? table_bytes_in_place(tree, 0, 0, static_cast<uint32_t>(node_count) * record_length)
+                         : nullptr;
+  const auto read_node = [&tree, nodes, record_length](long n) {
+    return nodes != nullptr ? decode_tree_node(nodes + static_cast<std::size_t>(n) * record_length)
+                            : read_tree_node(tree, n);
+  };
+
   long number = 0;
   if (!admissible(number)) {
     return fail_walk(workspace, result, observer, WalkFailure::root_not_admissible, number);
   }
-  state.node = read_tree_node(tree, number);
+  state.node = read_node(number);
 
   // A walk over distinct nodes makes fewer moves than the tree has nodes; one move more can only
   // come back to a node already visited, so the walk stops there instead of running forever.
@@ -107,7 +118,7 @@ int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& table
     }
     ++moves;
     number = next;
-    state.node = read_tree_node(tree, number);
+    state.node = read_node(number);
   }
 
   const TreeNode& leaf = state.node;
