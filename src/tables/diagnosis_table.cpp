@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/decimal.h"
+#include "tables/recent_lookups.h"
 
 namespace talven {
 
@@ -123,15 +124,20 @@ EntryValues find_entry(const TableFile& table, std::span<const char, 6> code) {
   return none;
 }
 
-}  // namespace
+// Recent lookups of the diagnosis table, by code and sex.
+constinit thread_local RecentLookups<DiagnosisInfo, 11> recent_lookups{};
 
-bool DiagnosisInfo::is_known() const {
-  return std::any_of(attributes.begin(), attributes.begin() + width,
-                     [](uint8_t b) { return b != 0; });
+// The code's 6 characters and the sex ('2' or not) as one integer.
+uint64_t lookup_key(std::span<const char, 6> code, char sex) {
+  uint32_t head = 0;
+  uint16_t tail = 0;
+  std::memcpy(&head, code.data(), 4);
+  std::memcpy(&tail, code.data() + 4, 2);
+  return uint64_t{sex == '2'} << 48 | uint64_t{tail} << 32 | head;
 }
 
-void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code, char sex,
-                      DiagnosisInfo& info) {
+void read_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code, char sex,
+                    DiagnosisInfo& info) {
   const EntryValues found = find_entry(diagnoses, code);
   const uint32_t half = diagnoses.block_count > attribute_block
                             ? diagnoses.blocks[attribute_block].record_length / 2u
@@ -148,6 +154,30 @@ void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code,
   }
   info.exclusion_column = found.exclusion_column;
   info.exclusion_row = found.exclusion_row;
+}
+
+}  // namespace
+
+bool DiagnosisInfo::is_known() const {
+  return std::any_of(attributes.begin(), attributes.begin() + width,
+                     [](uint8_t b) { return b != 0; });
+}
+
+void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code, char sex,
+                      DiagnosisInfo& info) {
+  // A table that is not open (closed, or moved from) is read as it stands, never from memory.
+  const uint64_t serial = diagnoses.file.is_open() ? diagnoses.open_serial : 0;
+  if (serial == 0) {
+    read_diagnosis(diagnoses, code, sex, info);
+    return;
+  }
+  const uint64_t key = lookup_key(code, sex);
+  if (const DiagnosisInfo* recent = recent_lookups.find(serial, key)) {
+    info = *recent;
+    return;
+  }
+  read_diagnosis(diagnoses, code, sex, info);
+  recent_lookups.keep(serial, key, info);
 }
 
 bool exclusion_bit(const TableFile& diagnoses, uint16_t row, uint16_t column) {
