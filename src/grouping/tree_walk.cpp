@@ -1,6 +1,7 @@
 #include "grouping/tree_walk.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/decimal.h"
 #include "controls/error_list.h"
@@ -25,6 +26,27 @@ int16_t numeric(std::string_view field) {
 }
 // A one-character field: its digit, and 0 for any other character, as the reading rule gives.
 int16_t numeric(char c) { return c >= '0' && c <= '9' ? static_cast<int16_t>(c - '0') : int16_t{0}; }
+
+// The two digits of every number from 0 to 99, in order.
+constexpr std::array<char, 200> two_digits = [] {
+  std::array<char, 200> digits{};
+  for (int n = 0; n < 100; ++n) {
+    digits[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
+    digits[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+  }
+  return digits;
+}();
+
+// A leaf value from 0 up to the limit of its field (100, 1000), written as write_number writes
+// it: "%02d" into a 3-character field, "%03d" into a 4-character one, then the NUL.
+void write_leaf_number(std::array<char, 3>& field, int value) {
+  const auto pair = static_cast<std::size_t>(2 * value);
+  field = {two_digits[pair], two_digits[pair + 1], '\0'};
+}
+void write_leaf_number(std::array<char, 4>& field, int value) {
+  const auto pair = static_cast<std::size_t>(2 * (value % 100));
+  field = {static_cast<char>('0' + value / 100), two_digits[pair], two_digits[pair + 1], '\0'};
+}
 
 int16_t fail_walk(StayWorkspace& workspace, GroupingResult& result, GroupingObserver* observer,
                   WalkFailure reason, long number) {
@@ -122,13 +144,16 @@ int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& table
   }
 
   const TreeNode& leaf = state.node;
-  if (leaf.p1 >= 100 || leaf.p2 >= 100 || leaf.child_base >= 1000) {
+  // p1 and p2 are bytes of the node, never negative: compared as unsigned, a value that could not
+  // be one still cannot reach the digits.
+  if (static_cast<uint16_t>(leaf.p1) >= 100 || static_cast<uint16_t>(leaf.p2) >= 100 ||
+      leaf.child_base >= 1000) {
     return fail_walk(workspace, result, observer, WalkFailure::leaf_out_of_range, number);
   }
   if (observer != nullptr) observer->on_leaf(number, leaf);
-  write_number(result.cmd, leaf.p2, 2);
-  write_number(result.ghm, leaf.child_base, 3);
-  write_number(result.return_code, leaf.p1, 2);
+  write_leaf_number(result.cmd, leaf.p2);
+  write_leaf_number(result.ghm, leaf.child_base);
+  write_leaf_number(result.return_code, leaf.p1);
   if (leaf.p1 != 0) record_error(workspace.errors, ErrorKind::grouping, leaf.p1, 0);
   return leaf.p1;
 }
