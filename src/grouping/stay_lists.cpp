@@ -13,9 +13,9 @@ template <std::size_t Width>
 class ListAppender {
  public:
   ListAppender(IndexList& list, std::span<const std::array<char, Width>> codes)
-      : list_(list), codes_(codes) {
-    const auto used = std::min<std::size_t>(
-        static_cast<std::size_t>(std::max<int16_t>(list.count, 0)), list.entries.size());
+      : list_(list), codes_(codes), entries_out_(list.entries.data()), room_(list.entries.size()),
+        count_(list.count) {
+    const auto used = std::min<std::size_t>(static_cast<std::size_t>(std::max(count_, 0)), room_);
     for (std::size_t k = 0; k < used; ++k) keep(list.entries[k], key_of(list.entries[k]));
   }
 
@@ -28,11 +28,15 @@ class ListAppender {
   // Appends `index` when the list has room and no other entry has its code.
   void append_unless_repeated(long index) {
     const auto candidate = static_cast<int16_t>(index);
+    append_unless_repeated(candidate, key_of(candidate));
+  }
+
+  // The same for a candidate whose key the caller has already taken.
+  void append_unless_repeated(int16_t candidate, uint64_t key) {
     if (kept_ > capacity) {
-      if (!is_duplicate_code(candidate, list_, codes_)) push(candidate, key_of(candidate));
+      if (!is_duplicate_code(candidate, list_, codes_)) push(candidate, key);
       return;
     }
-    const uint64_t key = key_of(candidate);
     if (key != no_code) {
       for (std::size_t k = 0; k < kept_; ++k) {
         if (keys_[k] == key && entries_[k] != candidate) return;
@@ -51,11 +55,17 @@ class ListAppender {
     return code_key(codes_[static_cast<std::size_t>(entry)]);
   }
 
+  // The list's count is followed in count_ and written back at every append: the list storage
+  // itself does not change while the list is built.
   void push(int16_t entry, uint64_t key) {
-    if (list_.count < 0) list_.count = 0;
-    if (static_cast<std::size_t>(list_.count) >= list_.entries.size()) return;
-    list_.entries[static_cast<std::size_t>(list_.count)] = entry;
-    ++list_.count;
+    if (count_ < 0) {
+      count_ = 0;
+      list_.count = 0;
+    }
+    if (static_cast<std::size_t>(count_) >= room_) return;
+    entries_out_[count_] = entry;
+    ++count_;
+    list_.count = static_cast<int16_t>(count_);
     keep(entry, key);
   }
 
@@ -69,6 +79,9 @@ class ListAppender {
 
   IndexList& list_;
   std::span<const std::array<char, Width>> codes_;
+  int16_t* entries_out_;
+  std::size_t room_;
+  int count_;
   std::size_t kept_ = 0;
   std::array<uint64_t, capacity> keys_;
   std::array<int16_t, capacity> entries_;
@@ -76,9 +89,6 @@ class ListAppender {
 
 constexpr DiagnosisCode blank_diagnosis{' ', ' ', ' ', ' ', ' ', ' '};
 constexpr ProcedureCode blank_procedure{' ', ' ', ' ', ' '};
-
-bool is_blank(const DiagnosisCode& code) { return code_key(code) == code_key(blank_diagnosis); }
-bool is_blank(const ProcedureCode& code) { return code_key(code) == code_key(blank_procedure); }
 
 bool begins_with_u_to_y(const DiagnosisCode& code) { return code[0] >= 'U' && code[0] <= 'Y'; }
 
@@ -122,8 +132,9 @@ void build_diagnosis_list(StayWorkspace& workspace, int main_rum) {
     slots.first = std::min(slots.first + (r == main_rum ? 2 : 1), slots.end);
     for (long i = slots.first; i < slots.end; ++i) {
       const DiagnosisCode& code = codes[static_cast<std::size_t>(i)];
-      if (is_blank(code) || begins_with_u_to_y(code)) continue;
-      listed.append_unless_repeated(i);
+      const uint64_t key = code_key(code);
+      if (key == code_key(blank_diagnosis) || begins_with_u_to_y(code)) continue;
+      listed.append_unless_repeated(static_cast<int16_t>(i), key);
     }
   }
 }
@@ -138,7 +149,8 @@ void build_procedure_list(StayWorkspace& workspace) {
     const long first = std::clamp<long>(workspace.procedure_start[r], 0, size);
     const long end = std::clamp<long>(workspace.procedure_start[r + 1], 0, size);
     for (long j = first; j < end; ++j) {
-      if (!is_blank(codes[static_cast<std::size_t>(j)])) listed.append_unless_repeated(j);
+      const uint64_t key = code_key(codes[static_cast<std::size_t>(j)]);
+      if (key != code_key(blank_procedure)) listed.append_unless_repeated(static_cast<int16_t>(j), key);
     }
   }
 }
