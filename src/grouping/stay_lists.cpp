@@ -47,7 +47,8 @@ class ListAppender {
 
  private:
   static constexpr std::size_t capacity = 256;
-  // Never the key of a code: the keys of codes use the low 8 x Width bits only.
+  // Never the key of a code: the keys of codes of fewer than 8 characters leave the high bits 0.
+  static_assert(Width < sizeof(uint64_t));
   static constexpr uint64_t no_code = ~uint64_t{0};
 
   uint64_t key_of(int16_t entry) const {

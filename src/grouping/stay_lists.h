@@ -13,8 +13,6 @@
 
 namespace talven {
 
-// True when some entry among the list's first `count` entries is an index other than
-// `candidate` whose code equals the candidate's code on all Width characters.
 // The characters of a code of at most 8 characters as one integer: equal codes give equal
 // integers, so codes compare with one instruction instead of a character loop.
 template <std::size_t Width>
@@ -37,6 +35,8 @@ uint64_t code_key(const std::array<char, Width>& code) {
   }
 }
 
+// True when some entry among the list's first `count` entries is an index other than
+// `candidate` whose code equals the candidate's code on all Width characters.
 template <std::size_t Width>
 bool is_duplicate_code(int16_t candidate, const IndexList& list,
                        std::span<const std::array<char, Width>> codes) {
