@@ -125,7 +125,7 @@ EntryValues find_entry(const TableFile& table, std::span<const char, 6> code) {
 }
 
 // Recent lookups of the diagnosis table, by code and sex.
-constinit thread_local RecentLookups<DiagnosisInfo, 11> recent_lookups{};
+constinit thread_local RecentLookups<DiagnosisInfo, 11, 4> recent_lookups{};
 
 // The code's 6 characters and the sex ('2' or not) as one integer.
 uint64_t lookup_key(std::span<const char, 6> code, char sex) {

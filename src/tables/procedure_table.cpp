@@ -65,7 +65,7 @@ struct ProcedureLookup {
 };
 
 // Recent lookups of the procedure table, by code.
-constinit thread_local RecentLookups<ProcedureLookup, 10> recent_lookups{};
+constinit thread_local RecentLookups<ProcedureLookup, 10, 2> recent_lookups{};
 
 }  // namespace
 
