@@ -151,7 +151,8 @@ void build_procedure_list(StayWorkspace& workspace) {
     const long end = std::clamp<long>(workspace.procedure_start[r + 1], 0, size);
     for (long j = first; j < end; ++j) {
       const uint64_t key = code_key(codes[static_cast<std::size_t>(j)]);
-      if (key != code_key(blank_procedure)) listed.append_unless_repeated(static_cast<int16_t>(j), key);
+      if (key == code_key(blank_procedure)) continue;
+      listed.append_unless_repeated(static_cast<int16_t>(j), key);
     }
   }
 }

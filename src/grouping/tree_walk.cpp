@@ -102,9 +102,8 @@ int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& table
   // When every node lies inside the file with its first 6 bytes, the usual case, admissible nodes
   // are decoded where they lie without a bounds check each; otherwise each is read on its own.
   const uint32_t record_length = tree.blocks[0].record_length;
-  const uint8_t* nodes =
-      record_length >= 6 ? table_bytes_in_place(tree, 0, 0, static_cast<uint32_t>(node_count) * record_length)
-                         : nullptr;
+  const uint32_t tree_size = static_cast<uint32_t>(node_count) * record_length;  // <= block size
+  const uint8_t* nodes = record_length >= 6 ? table_bytes_in_place(tree, 0, 0, tree_size) : nullptr;
   const auto read_node = [&tree, nodes, record_length](long n) {
     return nodes != nullptr ? decode_tree_node(nodes + static_cast<std::size_t>(n) * record_length)
                             : read_tree_node(tree, n);
@@ -144,8 +143,8 @@ int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& table
   }
 
   const TreeNode& leaf = state.node;
-  // p1 and p2 are bytes of the node, never negative: compared as unsigned, a value that could not
-  // be one still cannot reach the digits.
+  // p1 and p2 come from bytes and are never negative; compared as unsigned, a negative value
+  // would still end the walk instead of reaching the digit table.
   if (static_cast<uint16_t>(leaf.p1) >= 100 || static_cast<uint16_t>(leaf.p2) >= 100 ||
       leaf.child_base >= 1000) {
     return fail_walk(workspace, result, observer, WalkFailure::leaf_out_of_range, number);
