@@ -1,6 +1,8 @@
 #include "grouping/node_tests.h"
 
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "base/decimal.h"
 #include "controls/error_list.h"
@@ -21,35 +23,44 @@ int16_t threshold(const WalkState& s) { return wrap16(static_cast<long>(p1(s)) *
 
 int16_t yes(bool b) { return b ? 1 : 0; }
 
-int diagnosis_count(const WalkState& s) {
-  const auto& list = s.workspace.diagnosis_list;
-  return std::max(0, std::min<int>(list.count, static_cast<int>(list.entries.size())));
+// The table information of a list's entries: entry k names a slot of `infos`; an entry that
+// names no slot reads as an unknown code. The used entries are taken once per test.
+template <class Info>
+class ListedInfo {
+ public:
+  ListedInfo(const IndexList& list, const std::vector<Info>& infos, const Info& unknown)
+      : entries_(list.entries.data(),
+                 static_cast<std::size_t>(std::max(
+                     0, std::min<int>(list.count, static_cast<int>(list.entries.size()))))),
+        infos_(infos),
+        unknown_(unknown) {}
+
+  int size() const { return static_cast<int>(entries_.size()); }
+  const Info& operator[](int k) const {
+    const int16_t index = entries_[static_cast<std::size_t>(k)];
+    if (index < 0 || static_cast<std::size_t>(index) >= infos_.size()) return unknown_;
+    return infos_[static_cast<std::size_t>(index)];
+  }
+  // Entry k, or an unknown code when the list has no entry k.
+  const Info& at_or_unknown(int k) const { return k >= 0 && k < size() ? (*this)[k] : unknown_; }
+
+ private:
+  std::span<const int16_t> entries_;
+  std::span<const Info> infos_;
+  const Info& unknown_;
+};
+
+ListedInfo<DiagnosisInfo> diagnoses(const WalkState& s) {
+  return {s.workspace.diagnosis_list, s.workspace.diagnosis_info, unknown_diagnosis};
+}
+
+ListedInfo<ProcedureInfo> procedures(const WalkState& s) {
+  return {s.workspace.procedure_list, s.workspace.procedure_info, unknown_procedure};
 }
 
 // The table information of entry k of the DiagnosisList (entry 0 the main DP, entry 1 the main
-// DR); an entry that names no slot reads as an unknown code.
-const DiagnosisInfo& diagnosis(const WalkState& s, int k) {
-  if (k < 0 || k >= diagnosis_count(s)) return unknown_diagnosis;
-  const int16_t index = s.workspace.diagnosis_list.entries[static_cast<std::size_t>(k)];
-  if (index < 0 || static_cast<std::size_t>(index) >= s.workspace.diagnosis_info.size()) {
-    return unknown_diagnosis;
-  }
-  return s.workspace.diagnosis_info[static_cast<std::size_t>(index)];
-}
-
-int procedure_count(const WalkState& s) {
-  const auto& list = s.workspace.procedure_list;
-  return std::max(0, std::min<int>(list.count, static_cast<int>(list.entries.size())));
-}
-
-const ProcedureInfo& procedure(const WalkState& s, int k) {
-  if (k < 0 || k >= procedure_count(s)) return unknown_procedure;
-  const int16_t index = s.workspace.procedure_list.entries[static_cast<std::size_t>(k)];
-  if (index < 0 || static_cast<std::size_t>(index) >= s.workspace.procedure_info.size()) {
-    return unknown_procedure;
-  }
-  return s.workspace.procedure_info[static_cast<std::size_t>(index)];
-}
+// DR).
+const DiagnosisInfo& diagnosis(const WalkState& s, int k) { return diagnoses(s).at_or_unknown(k); }
 
 bool has_attribute(uint8_t byte, unsigned mask) { return (byte & mask) != 0; }
 bool has_attribute(const DiagnosisInfo& info, const WalkState& s) {
@@ -65,25 +76,32 @@ const DiagnosisInfo& main_dp(const WalkState& s) { return diagnosis(s, 0); }
 const DiagnosisInfo& main_dr(const WalkState& s) { return diagnosis(s, 1); }
 
 int count_diagnoses_with_attribute(const WalkState& s, int limit) {
+  const ListedInfo<DiagnosisInfo> list = diagnoses(s);
+  const unsigned byte = p1(s);
+  const unsigned mask = p2(s);
   int found = 0;
-  for (int k = 0; k < diagnosis_count(s) && found < limit; ++k) {
-    if (has_attribute(diagnosis(s, k), s)) ++found;
+  for (int k = 0; k < list.size() && found < limit; ++k) {
+    if (has_attribute(list[k].attribute(byte), mask)) ++found;
   }
   return found;
 }
 
 int count_procedures_with_attribute(const WalkState& s, int limit) {
+  const ListedInfo<ProcedureInfo> list = procedures(s);
+  const unsigned byte = p1(s);
+  const unsigned mask = p2(s);
   int found = 0;
-  for (int k = 0; k < procedure_count(s) && found < limit; ++k) {
-    if (has_attribute(procedure(s, k), s)) ++found;
+  for (int k = 0; k < list.size() && found < limit; ++k) {
+    if (has_attribute(list[k].attribute(byte), mask)) ++found;
   }
   return found;
 }
 
 // Whether some known diagnosis (attributes not all zero) lacks the attribute.
 bool known_diagnosis_lacks_attribute(const WalkState& s) {
-  for (int k = 0; k < diagnosis_count(s); ++k) {
-    const DiagnosisInfo& info = diagnosis(s, k);
+  const ListedInfo<DiagnosisInfo> list = diagnoses(s);
+  for (int k = 0; k < list.size(); ++k) {
+    const DiagnosisInfo& info = list[k];
     if (info.is_known() && !has_attribute(info, s)) return true;
   }
   return false;
@@ -101,8 +119,9 @@ int16_t cma_search(const WalkState& s) {
     exclusion = column != 0;
   }
   const unsigned mask = p2(s);
-  for (int k = s.profile.dr_active ? 2 : 1; k < diagnosis_count(s); ++k) {
-    const DiagnosisInfo& candidate = diagnosis(s, k);
+  const ListedInfo<DiagnosisInfo> list = diagnoses(s);
+  for (int k = s.profile.dr_active ? 2 : 1; k < list.size(); ++k) {
+    const DiagnosisInfo& candidate = list[k];
     if (!has_attribute(candidate.attribute(byte), mask)) continue;
     if (!exclusion || candidate.exclusion_row == 0) return 1;
     if (!exclusion_bit(s.diagnoses, candidate.exclusion_row, column)) return 1;
@@ -149,8 +168,9 @@ int16_t test_all_known_diagnoses_have_attribute(WalkState& s) {  // 8
 
 int16_t test_classifying_procedures_have_attribute(WalkState& s) {  // 9
   bool any_classifying = false;
-  for (int k = 0; k < procedure_count(s); ++k) {
-    const ProcedureInfo& info = procedure(s, k);
+  const ListedInfo<ProcedureInfo> list = procedures(s);
+  for (int k = 0; k < list.size(); ++k) {
+    const ProcedureInfo& info = list[k];
     if (!info.is_classifying()) continue;
     any_classifying = true;
     if (!has_attribute(info, s)) return 0;
@@ -252,8 +272,9 @@ int16_t test_known_diagnosis_lacks_attribute(WalkState& s) {  // 31
 }
 
 int16_t test_procedure_lacks_attribute(WalkState& s) {  // 32
-  for (int k = 0; k < procedure_count(s); ++k) {
-    if (!has_attribute(procedure(s, k), s)) return 1;
+  const ListedInfo<ProcedureInfo> list = procedures(s);
+  for (int k = 0; k < list.size(); ++k) {
+    if (!has_attribute(list[k], s)) return 1;
   }
   return 0;
 }

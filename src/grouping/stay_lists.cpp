@@ -5,20 +5,91 @@
 namespace talven {
 namespace {
 
-void append(IndexList& list, long index) {
-  if (list.count < 0) list.count = 0;
-  if (static_cast<std::size_t>(list.count) >= list.entries.size()) return;
-  list.entries[static_cast<std::size_t>(list.count)] = static_cast<int16_t>(index);
-  ++list.count;
-}
+// Appends to a list, keeping beside it the codes of its used entries as integers, so that the
+// repeat check of a candidate compares integers instead of going through the list and the code
+// array again. Its answers are those of is_duplicate_code; past the kept length (far more codes
+// than a stay has) it asks is_duplicate_code itself.
+template <std::size_t Width>
+class ListAppender {
+ public:
+  ListAppender(IndexList& list, std::span<const std::array<char, Width>> codes)
+      : list_(list), codes_(codes), entries_out_(list.entries.data()), room_(list.entries.size()),
+        count_(list.count) {
+    const auto used = std::min<std::size_t>(static_cast<std::size_t>(std::max(count_, 0)), room_);
+    for (std::size_t k = 0; k < used; ++k) keep(list.entries[k], key_of(list.entries[k]));
+  }
 
-bool is_blank(const DiagnosisCode& code) {
-  return std::all_of(code.begin(), code.end(), [](char c) { return c == ' '; });
-}
+  // Appends `index` when the list has room, repeat or not.
+  void append(long index) {
+    const auto entry = static_cast<int16_t>(index);
+    push(entry, key_of(entry));
+  }
 
-bool is_blank(const ProcedureCode& code) {
-  return std::all_of(code.begin(), code.end(), [](char c) { return c == ' '; });
-}
+  // Appends `index` when the list has room and no other entry has its code.
+  void append_unless_repeated(long index) {
+    const auto candidate = static_cast<int16_t>(index);
+    append_unless_repeated(candidate, key_of(candidate));
+  }
+
+  // The same for a candidate whose key the caller has already taken.
+  void append_unless_repeated(int16_t candidate, uint64_t key) {
+    if (kept_ > capacity) {
+      if (!is_duplicate_code(candidate, list_, codes_)) push(candidate, key);
+      return;
+    }
+    if (key != no_code) {
+      for (std::size_t k = 0; k < kept_; ++k) {
+        if (keys_[k] == key && entries_[k] != candidate) return;
+      }
+    }
+    push(candidate, key);
+  }
+
+ private:
+  static constexpr std::size_t capacity = 256;
+  // Never the key of a code: the keys of codes of fewer than 8 characters leave the high bits 0.
+  static_assert(Width < sizeof(uint64_t));
+  static constexpr uint64_t no_code = ~uint64_t{0};
+
+  uint64_t key_of(int16_t entry) const {
+    if (entry < 0 || static_cast<std::size_t>(entry) >= codes_.size()) return no_code;
+    return code_key(codes_[static_cast<std::size_t>(entry)]);
+  }
+
+  // The list's count is followed in count_ and written back at every append: the list storage
+  // itself does not change while the list is built.
+  void push(int16_t entry, uint64_t key) {
+    if (count_ < 0) {
+      count_ = 0;
+      list_.count = 0;
+    }
+    if (static_cast<std::size_t>(count_) >= room_) return;
+    entries_out_[count_] = entry;
+    ++count_;
+    list_.count = static_cast<int16_t>(count_);
+    keep(entry, key);
+  }
+
+  void keep(int16_t entry, uint64_t key) {
+    if (kept_ < capacity) {
+      keys_[kept_] = key;
+      entries_[kept_] = entry;
+    }
+    ++kept_;
+  }
+
+  IndexList& list_;
+  std::span<const std::array<char, Width>> codes_;
+  int16_t* entries_out_;
+  std::size_t room_;
+  int count_;
+  std::size_t kept_ = 0;
+  std::array<uint64_t, capacity> keys_;
+  std::array<int16_t, capacity> entries_;
+};
+
+constexpr DiagnosisCode blank_diagnosis{' ', ' ', ' ', ' ', ' ', ' '};
+constexpr ProcedureCode blank_procedure{' ', ' ', ' ', ' '};
 
 bool begins_with_u_to_y(const DiagnosisCode& code) { return code[0] >= 'U' && code[0] <= 'Y'; }
 
@@ -42,17 +113,18 @@ void build_diagnosis_list(StayWorkspace& workspace, int main_rum) {
   IndexList& list = workspace.diagnosis_list;
   const std::span<const DiagnosisCode> codes(workspace.diagnosis_codes);
   const long size = static_cast<long>(codes.size());
+  ListAppender<6> listed(list, codes);
 
   const long main_dp = workspace.diagnosis_start[main_rum];
-  append(list, main_dp);
-  append(list, main_dp + 1);
+  listed.append(main_dp);
+  listed.append(main_dp + 1);
 
   // The DP of every other RUM, checked for repeats only.
   for (int r = 0; r < rum_count; ++r) {
     if (r == main_rum) continue;
     const long dp = workspace.diagnosis_start[r];
     if (dp < 0 || dp >= size) continue;
-    if (!is_duplicate_code(static_cast<int16_t>(dp), list, codes)) append(list, dp);
+    listed.append_unless_repeated(dp);
   }
 
   // The associated diagnoses: after the DR for the main RUM, from the DR for the others.
@@ -61,9 +133,9 @@ void build_diagnosis_list(StayWorkspace& workspace, int main_rum) {
     slots.first = std::min(slots.first + (r == main_rum ? 2 : 1), slots.end);
     for (long i = slots.first; i < slots.end; ++i) {
       const DiagnosisCode& code = codes[static_cast<std::size_t>(i)];
-      if (is_blank(code) || begins_with_u_to_y(code)) continue;
-      if (is_duplicate_code(static_cast<int16_t>(i), list, codes)) continue;
-      append(list, i);
+      const uint64_t key = code_key(code);
+      if (key == code_key(blank_diagnosis) || begins_with_u_to_y(code)) continue;
+      listed.append_unless_repeated(static_cast<int16_t>(i), key);
     }
   }
 }
@@ -73,13 +145,14 @@ void build_procedure_list(StayWorkspace& workspace) {
   IndexList& list = workspace.procedure_list;
   const std::span<const ProcedureCode> codes(workspace.procedure_codes);
   const long size = static_cast<long>(codes.size());
+  ListAppender<4> listed(list, codes);
   for (int r = 0; r < rum_count; ++r) {
     const long first = std::clamp<long>(workspace.procedure_start[r], 0, size);
     const long end = std::clamp<long>(workspace.procedure_start[r + 1], 0, size);
     for (long j = first; j < end; ++j) {
-      if (is_blank(codes[static_cast<std::size_t>(j)])) continue;
-      if (is_duplicate_code(static_cast<int16_t>(j), list, codes)) continue;
-      append(list, j);
+      const uint64_t key = code_key(codes[static_cast<std::size_t>(j)]);
+      if (key == code_key(blank_procedure)) continue;
+      listed.append_unless_repeated(static_cast<int16_t>(j), key);
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "grouping/tree_walk.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/decimal.h"
 #include "controls/error_list.h"
@@ -10,9 +11,42 @@
 namespace talven {
 namespace {
 
-int16_t numeric(std::string_view field) { return wrap16(read_decimal(field)); }
+// A number field: blanks then digits up to its end, the form of every filled or empty field, read
+// directly; any other text by the reading rule.
+int16_t numeric(std::string_view field) {
+  std::size_t i = 0;
+  while (i < field.size() && field[i] == ' ') ++i;
+  long value = 0;
+  for (; i < field.size(); ++i) {
+    const unsigned digit = static_cast<unsigned char>(field[i]) - unsigned{'0'};
+    if (digit > 9) return wrap16(read_decimal(field));
+    value = value * 10 + static_cast<long>(digit);
+  }
+  return wrap16(value);
+}
 // A one-character field: its digit, and 0 for any other character, as the reading rule gives.
 int16_t numeric(char c) { return c >= '0' && c <= '9' ? static_cast<int16_t>(c - '0') : int16_t{0}; }
+
+// The two digits of every number from 0 to 99, in order.
+constexpr std::array<char, 200> two_digits = [] {
+  std::array<char, 200> digits{};
+  for (int n = 0; n < 100; ++n) {
+    digits[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
+    digits[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+  }
+  return digits;
+}();
+
+// A leaf value from 0 up to the limit of its field (100, 1000), written as write_number writes
+// it: "%02d" into a 3-character field, "%03d" into a 4-character one, then the NUL.
+void write_leaf_number(std::array<char, 3>& field, int value) {
+  const auto pair = static_cast<std::size_t>(2 * value);
+  field = {two_digits[pair], two_digits[pair + 1], '\0'};
+}
+void write_leaf_number(std::array<char, 4>& field, int value) {
+  const auto pair = static_cast<std::size_t>(2 * (value % 100));
+  field = {static_cast<char>('0' + value / 100), two_digits[pair], two_digits[pair + 1], '\0'};
+}
 
 int16_t fail_walk(StayWorkspace& workspace, GroupingResult& result, GroupingObserver* observer,
                   WalkFailure reason, long number) {
@@ -65,11 +99,21 @@ int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& table
   const long node_count = tree_node_count(tree);
   const auto admissible = [node_count](long n) { return n >= 0 && n < node_count; };
 
+  // When every node lies inside the file with its first 6 bytes, the usual case, admissible nodes
+  // are decoded where they lie without a bounds check each; otherwise each is read on its own.
+  const uint32_t record_length = tree.blocks[0].record_length;
+  const uint32_t tree_size = static_cast<uint32_t>(node_count) * record_length;  // <= block size
+  const uint8_t* nodes = record_length >= 6 ? table_bytes_in_place(tree, 0, 0, tree_size) : nullptr;
+  const auto read_node = [&tree, nodes, record_length](long n) {
+    return nodes != nullptr ? decode_tree_node(nodes + static_cast<std::size_t>(n) * record_length)
+                            : read_tree_node(tree, n);
+  };
+
   long number = 0;
   if (!admissible(number)) {
     return fail_walk(workspace, result, observer, WalkFailure::root_not_admissible, number);
   }
-  state.node = read_tree_node(tree, number);
+  state.node = read_node(number);
 
   // A walk over distinct nodes makes fewer moves than the tree has nodes; one move more can only
   // come back to a node already visited, so the walk stops there instead of running forever.
@@ -95,17 +139,20 @@ int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& table
     }
     ++moves;
     number = next;
-    state.node = read_tree_node(tree, number);
+    state.node = read_node(number);
   }
 
   const TreeNode& leaf = state.node;
-  if (leaf.p1 >= 100 || leaf.p2 >= 100 || leaf.child_base >= 1000) {
+  // p1 and p2 come from bytes and are never negative; compared as unsigned, a negative value
+  // would still end the walk instead of reaching the digit table.
+  if (static_cast<uint16_t>(leaf.p1) >= 100 || static_cast<uint16_t>(leaf.p2) >= 100 ||
+      leaf.child_base >= 1000) {
     return fail_walk(workspace, result, observer, WalkFailure::leaf_out_of_range, number);
   }
   if (observer != nullptr) observer->on_leaf(number, leaf);
-  write_number(result.cmd, leaf.p2, 2);
-  write_number(result.ghm, leaf.child_base, 3);
-  write_number(result.return_code, leaf.p1, 2);
+  write_leaf_number(result.cmd, leaf.p2);
+  write_leaf_number(result.ghm, leaf.child_base);
+  write_leaf_number(result.return_code, leaf.p1);
   if (leaf.p1 != 0) record_error(workspace.errors, ErrorKind::grouping, leaf.p1, 0);
   return leaf.p1;
 }

@@ -27,7 +27,30 @@ inline bool is_admissible_node(const TableFile& tree, long n) {
   return n < tree_node_count(tree);  // (n + 1) x R <= block size
 }
 
-// Reads node `n` (its first 6 bytes; missing bytes read as 0).
-TreeNode read_tree_node(const TableFile& tree, long n);
+// A node from the first 6 bytes of its record.
+inline TreeNode decode_tree_node(const uint8_t* bytes) {
+  TreeNode node;
+  node.test = bytes[0];
+  node.p1 = bytes[1];
+  node.p2 = bytes[2];
+  node.p3 = bytes[3];
+  node.child_base = read_be16(bytes + 4);
+  return node;
+}
+
+// Node `n` from its first 6 bytes, read by copy: bytes beyond a record shorter than 6 bytes, or
+// beyond the end of the file, read as 0.
+TreeNode read_tree_node_by_copy(const TableFile& tree, long n);
+
+// Reads node `n` (its first 6 bytes; missing bytes read as 0). A record of 6 bytes or more that
+// lies inside the file, the usual case, is decoded where it lies.
+inline TreeNode read_tree_node(const TableFile& tree, long n) {
+  const uint32_t record_length = tree.blocks[0].record_length;
+  if (record_length >= 6) {
+    const uint32_t offset = static_cast<uint32_t>(n) * record_length;
+    if (const uint8_t* bytes = table_bytes_in_place(tree, 0, offset, 6)) return decode_tree_node(bytes);
+  }
+  return read_tree_node_by_copy(tree, n);
+}
 
 }  // namespace talven

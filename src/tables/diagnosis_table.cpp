@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/decimal.h"
+#include "tables/recent_lookups.h"
 
 namespace talven {
 
@@ -23,12 +24,43 @@ uint16_t read_u16(const TableFile& table, int block, uint32_t offset) {
   return read_be16(bytes.data());
 }
 
-// Value of a character of the subcode (characters 4 to 6 of the code); -1 when not accepted.
+// Value of a character of the subcode (characters 4 to 6 of the code): blank 0, digits 1 to 10,
+// '+' 11 where it is accepted; -1 for any character not accepted.
+struct SubcodeValues {
+  std::array<int8_t, 256> with_plus{};
+  std::array<int8_t, 256> without_plus{};
+};
+
+constexpr SubcodeValues make_subcode_values() {
+  SubcodeValues values;
+  for (auto& v : values.with_plus) v = -1;
+  for (auto& v : values.without_plus) v = -1;
+  values.with_plus[' '] = values.without_plus[' '] = 0;
+  for (int d = 0; d <= 9; ++d) {
+    values.with_plus['0' + d] = values.without_plus['0' + d] = static_cast<int8_t>(d + 1);
+  }
+  values.with_plus['+'] = 11;
+  return values;
+}
+
+constexpr SubcodeValues subcode_values = make_subcode_values();
+
 int subcode_value(char c, bool plus_allowed) {
-  if (c == ' ') return 0;
-  if (c >= '0' && c <= '9') return c - '0' + 1;
-  if (c == '+' && plus_allowed) return 11;
-  return -1;
+  const auto& values = plus_allowed ? subcode_values.with_plus : subcode_values.without_plus;
+  return values[static_cast<unsigned char>(c)];
+}
+
+// The category number of a code: its letter (either case) counts hundreds from A, characters 2
+// and 3 are read as a number. Two digits, the form of every real code, are read directly; any
+// other pair by the decimal reading rule.
+long category_of(std::span<const char, 6> code) {
+  int letter = static_cast<unsigned char>(code[0]);
+  if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
+  const unsigned tens = static_cast<unsigned char>(code[1]) - unsigned{'0'};
+  const unsigned units = static_cast<unsigned char>(code[2]) - unsigned{'0'};
+  const long number = tens <= 9 && units <= 9 ? static_cast<long>(tens * 10 + units)
+                                              : read_decimal(std::string_view(code.data() + 1, 2));
+  return (letter - 'A') * 100L + number;
 }
 
 // What an index entry gives: the 7 bytes after its key hold the attribute record number (bytes 0
@@ -43,54 +75,69 @@ EntryValues entry_values(const uint8_t* entry) {
   return {read_be16(entry + 2), read_be16(entry + 5), read_be16(entry + 7)};
 }
 
+// Entries first..end-1 of the category (cumulative counts: the count before the category, or 0
+// for the first one, and the category's own count).
+struct EntryRange {
+  uint16_t first = 0;
+  uint16_t end = 0;
+};
+
+EntryRange category_entries(const TableFile& table, uint32_t k) {
+  if (k == 0) return {0, read_u16(table, index_block, 0)};
+  // Both counts in one read when they lie inside the file.
+  if (const uint8_t* counts = table_bytes_in_place(table, index_block, 2 * (k - 1), 4)) {
+    return {read_be16(counts), read_be16(counts + 2)};
+  }
+  return {read_u16(table, index_block, 2 * (k - 1)), read_u16(table, index_block, 2 * k)};
+}
+
 // The lookup result of a code (all zero when the index does not hold it).
 EntryValues find_entry(const TableFile& table, std::span<const char, 6> code) {
   const EntryValues none{};
   if (code[0] == ' ') return none;
 
-  int letter = static_cast<unsigned char>(code[0]);
-  if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
-  const long category = (letter - 'A') * 100L + read_decimal(std::string_view(code.data() + 1, 2));
+  const long category = category_of(code);
   if (category < 0 || category > last_category) return none;
-
-  const uint32_t k = static_cast<uint32_t>(category);
-  const uint16_t start = k == 0 ? 0 : read_u16(table, index_block, 2 * (k - 1));
-  const uint16_t end = read_u16(table, index_block, 2 * k);
-  if (start >= end) return none;  // an empty category (or counts out of order)
+  const EntryRange range = category_entries(table, static_cast<uint32_t>(category));
+  if (range.first >= range.end) return none;  // an empty category (or counts out of order)
 
   const int v4 = subcode_value(code[3], true);
   const int v5 = subcode_value(code[4], true);
   const int v6 = subcode_value(code[5], false);
-  if (v4 < 0 || v5 < 0 || v6 < 0) return none;
+  if ((v4 | v5 | v6) < 0) return none;
   const uint16_t key = static_cast<uint16_t>(v4 * 132 + v5 * 11 + v6);
 
   // The category's entries, read in place when they lie inside the file; one by one otherwise.
-  const uint32_t first = entries_offset + start * entry_size;
-  if (const uint8_t* entries =
-          table_bytes_in_place(table, index_block, first, (end - start) * entry_size)) {
-    for (const uint8_t* entry = entries; entry != entries + (end - start) * entry_size;
-         entry += entry_size) {
+  const uint32_t first = entries_offset + range.first * entry_size;
+  const uint32_t size = static_cast<uint32_t>(range.end - range.first) * entry_size;
+  if (const uint8_t* entries = table_bytes_in_place(table, index_block, first, size)) {
+    for (const uint8_t* entry = entries; entry != entries + size; entry += entry_size) {
       if (read_be16(entry) == key) return entry_values(entry);
     }
     return none;
   }
   std::array<uint8_t, entry_size> entry{};
-  for (uint32_t e = start; e < end; ++e) {
+  for (uint32_t e = range.first; e < range.end; ++e) {
     read_table_bytes(table, index_block, entries_offset + e * entry_size, entry);
     if (read_be16(entry.data()) == key) return entry_values(entry.data());
   }
   return none;
 }
 
-}  // namespace
+// Recent lookups of the diagnosis table, by code and sex.
+constinit thread_local RecentLookups<DiagnosisInfo, 11, 4> recent_lookups{};
 
-bool DiagnosisInfo::is_known() const {
-  return std::any_of(attributes.begin(), attributes.begin() + width,
-                     [](uint8_t b) { return b != 0; });
+// The code's 6 characters and the sex ('2' or not) as one integer.
+uint64_t lookup_key(std::span<const char, 6> code, char sex) {
+  uint32_t head = 0;
+  uint16_t tail = 0;
+  std::memcpy(&head, code.data(), 4);
+  std::memcpy(&tail, code.data() + 4, 2);
+  return uint64_t{sex == '2'} << 48 | uint64_t{tail} << 32 | head;
 }
 
-void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code, char sex,
-                      DiagnosisInfo& info) {
+void read_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code, char sex,
+                    DiagnosisInfo& info) {
   const EntryValues found = find_entry(diagnoses, code);
   const uint32_t half = diagnoses.block_count > attribute_block
                             ? diagnoses.blocks[attribute_block].record_length / 2u
@@ -107,6 +154,30 @@ void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code,
   }
   info.exclusion_column = found.exclusion_column;
   info.exclusion_row = found.exclusion_row;
+}
+
+}  // namespace
+
+bool DiagnosisInfo::is_known() const {
+  return std::any_of(attributes.begin(), attributes.begin() + width,
+                     [](uint8_t b) { return b != 0; });
+}
+
+void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code, char sex,
+                      DiagnosisInfo& info) {
+  // A table that is not open (closed, or moved from) is read as it stands, never from memory.
+  const uint64_t serial = diagnoses.file.is_open() ? diagnoses.open_serial : 0;
+  if (serial == 0) {
+    read_diagnosis(diagnoses, code, sex, info);
+    return;
+  }
+  const uint64_t key = lookup_key(code, sex);
+  if (const DiagnosisInfo* recent = recent_lookups.find(serial, key)) {
+    info = *recent;
+    return;
+  }
+  read_diagnosis(diagnoses, code, sex, info);
+  recent_lookups.keep(serial, key, info);
 }
 
 bool exclusion_bit(const TableFile& diagnoses, uint16_t row, uint16_t column) {

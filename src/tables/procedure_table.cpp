@@ -4,18 +4,29 @@
 #include <cstring>
 
 #include "base/decimal.h"
+#include "tables/recent_lookups.h"
 
 namespace talven {
 
-int lookup_procedure(const TableFile& procedures, std::span<const char, 4> code,
-                     ProcedureInfo& info) {
+namespace {
+
+// Reads the lookup of `code` from the table: as lookup_procedure, without the recent lookups.
+int read_procedure(const TableFile& procedures, std::span<const char, 4> code,
+                   ProcedureInfo& info) {
   if (code[0] == ' ' || procedures.block_count < 2) return 0;
   const BlockDescriptor& index = procedures.blocks[0];
   const BlockDescriptor& records = procedures.blocks[1];
 
   int letter = static_cast<unsigned char>(code[0]);
   if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
-  const long number = (letter - 'A') * 1000L + read_decimal(std::string_view(code.data() + 1, 3));
+  // Three digits, the form of every real code, read directly; any other text by the rule.
+  const unsigned d1 = static_cast<unsigned char>(code[1]) - unsigned{'0'};
+  const unsigned d2 = static_cast<unsigned char>(code[2]) - unsigned{'0'};
+  const unsigned d3 = static_cast<unsigned char>(code[3]) - unsigned{'0'};
+  const long digits = d1 <= 9 && d2 <= 9 && d3 <= 9
+                          ? static_cast<long>(d1 * 100 + d2 * 10 + d3)
+                          : read_decimal(std::string_view(code.data() + 1, 3));
+  const long number = (letter - 'A') * 1000L + digits;
 
   // The index record must lie strictly between the starts of the two blocks, so A000 and every
   // negative index number have none. Compared as whole numbers, so no value can wrap into range.
@@ -45,6 +56,35 @@ int lookup_procedure(const TableFile& procedures, std::span<const char, 4> code,
                       std::span<uint8_t>(info.attributes.data(), records.record_length));
   }
   return 1;
+}
+
+// What a lookup of a code gives: whether the code has a record, and then its information.
+struct ProcedureLookup {
+  int found = 0;
+  ProcedureInfo info;
+};
+
+// Recent lookups of the procedure table, by code.
+constinit thread_local RecentLookups<ProcedureLookup, 10, 2> recent_lookups{};
+
+}  // namespace
+
+int lookup_procedure(const TableFile& procedures, std::span<const char, 4> code,
+                     ProcedureInfo& info) {
+  // A table that is not open (closed, or moved from) is read as it stands, never from memory.
+  const uint64_t serial = procedures.file.is_open() ? procedures.open_serial : 0;
+  if (serial == 0) return read_procedure(procedures, code, info);
+  uint32_t key = 0;
+  std::memcpy(&key, code.data(), 4);
+  if (const ProcedureLookup* recent = recent_lookups.find(serial, key)) {
+    if (recent->found != 0) info = recent->info;
+    return recent->found;
+  }
+  ProcedureLookup lookup;
+  lookup.found = read_procedure(procedures, code, lookup.info);
+  if (lookup.found != 0) info = lookup.info;
+  recent_lookups.keep(serial, key, lookup);
+  return lookup.found;
 }
 
 }  // namespace talven

@@ -27,6 +27,9 @@ struct TableFile {
   int block_count = 0;
   std::array<BlockDescriptor, 4> blocks{};
   std::array<char, 2> version{' ', ' '};  // classification version, header bytes 8 and 9
+  // A number that no other opening of a table file in this run has had, set by open_table; 0
+  // while closed. Lookups keep results for one opening of one file under it.
+  uint64_t open_serial = 0;
 };
 
 inline constexpr std::size_t table_header_size = 32;

@@ -104,6 +104,32 @@ TEST(BuildProcedureList, ListsEachProcedureCodeOnceAtItsFirstSlot) {
             expected);
 }
 
+// Stays far longer than usual: 400 diagnoses and 400 procedures over five RUM, of 300 distinct
+// codes, the last hundred repeating the first ones. Each code is listed once, at its first slot.
+TEST(BuildLists, LongListsLeaveOutRepeatsAsShortOnesDo) {
+  StayBuilder builder;
+  Codes diagnoses = {"A01", ""};
+  Codes procedures;
+  for (int n = 0; n < 300; ++n) {
+    const std::string number = std::to_string(1000 + n).substr(1);
+    diagnoses.push_back("B" + number);
+    procedures.push_back("P" + number);
+  }
+  for (int r = 0; r < 5; ++r) {
+    builder.rum().dp("A01");
+    for (int k = 0; k < 80; ++k) {
+      const std::size_t n = static_cast<std::size_t>(r * 80 + k) % 300;
+      builder.das(diagnoses[n + 2]).procedure(procedures[n]);
+    }
+  }
+  StayWorkspace w;
+  builder.fill(w);
+  build_diagnosis_list(w, 0);
+  build_procedure_list(w);
+  EXPECT_EQ(test::diagnosis_list_codes(w), diagnoses);
+  EXPECT_EQ(test::procedure_list_codes(w), procedures);
+}
+
 TEST(IsDuplicateCode, IgnoresTheCandidatesOwnEntry) {
   const std::vector<DiagnosisCode> codes = {test::diagnosis_code("A01"), test::diagnosis_code("B01"),
                                             test::diagnosis_code("A01"), test::diagnosis_code("A011")};

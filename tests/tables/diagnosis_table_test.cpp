@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 
 #include "table_fixture.h"
 
@@ -114,6 +115,56 @@ TEST_F(DiagnosisTable, SexTwoTakesTheSecondHalf) {
   EXPECT_EQ(info_of(table(), "A00", '2'), "13 14 15 c37 r5");
   for (char sex : {'1', ' ', '3', '\0', 'F'}) EXPECT_EQ(info_of(table(), "A00", sex), "10 11 12 c37 r5");
   EXPECT_EQ(info_of(table(), "Q12", '2'), "3 4 5 c0 r0");
+}
+
+// Lookups keep recent results: a code looked up again, among enough other codes to share the
+// places where results are kept, still gives what the table holds, for either sex.
+TEST_F(DiagnosisTable, RepeatedLookupsGiveWhatTheTableHolds) {
+  const std::vector<std::tuple<std::string, char, std::string>> listed = {
+      {"A00", '1', "10 11 12 c37 r5"}, {"A00", '2', "13 14 15 c37 r5"},
+      {"K358", '1', "20 21 22 c0 r0"}, {"K358", '2', "23 24 25 c0 r0"},
+      {"K35+8", ' ', "40 41 42 c0 r2"}, {"Z99++9", '2', "63 64 65 c65535 r65535"},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int n = 0; n < 6000; ++n) {
+      // Unlisted codes of every letter, interleaved with the listed ones.
+      const std::string other = std::string(1, static_cast<char>('A' + n % 26)) + std::to_string(10000 + n);
+      const char sex = n % 3 == 0 ? '2' : '1';
+      ASSERT_EQ(info_of(table(), other, sex), sex == '2' ? "3 4 5 c0 r0" : "0 1 2 c0 r0") << other;
+      const auto& [code, code_sex, expected] = listed[static_cast<std::size_t>(n) % listed.size()];
+      ASSERT_EQ(info_of(table(), code, code_sex), expected) << code << " sex " << code_sex;
+    }
+  }
+}
+
+// A result kept from one opening is never given for another: the same TableFile closed, moved
+// from or opened on another file reads what it then holds.
+TEST(DiagnosisLookups, ResultsBelongToOneOpeningOfOneFile) {
+  auto image = [](uint8_t first_byte) {
+    std::vector<uint8_t> attributes = {first_byte, 1, 2, 3, 4, 5, 6, 7};
+    return make_table_image({'1', '1'}, {TableBlock{7, index_block({{"A00", {{0, 1, 9, 8}}}})},
+                                         TableBlock{4, attributes}, TableBlock{1, {0}},
+                                         TableBlock{1, {0}}});
+  };
+  test::TempDir dir;
+  test::write_file(dir.file("first.tab"), build_table_file(image(100)));
+  test::write_file(dir.file("second.tab"), build_table_file(image(200)));
+
+  TableFile table;
+  ASSERT_EQ(open_table(table, dir.path() + "/", "first.tab", 4), 0);
+  EXPECT_EQ(info_of(table, "A00"), "4 5 c9 r8");
+  EXPECT_EQ(info_of(table, "A01"), "100 1 c0 r0");
+
+  TableFile moved = std::move(table);
+  EXPECT_EQ(info_of(moved, "A00"), "4 5 c9 r8");
+  EXPECT_EQ(info_of(table, "A00"), "0 0 c0 r0");  // its descriptors are left, its file is not
+
+  close_table(moved);
+  EXPECT_EQ(info_of(moved, "A00"), "c0 r0");
+  ASSERT_EQ(open_table(moved, dir.path() + "/", "second.tab", 4), 0);
+  EXPECT_EQ(info_of(moved, "A01"), "200 1 c0 r0");
+  ASSERT_EQ(open_table(moved, dir.path() + "/", "first.tab", 4), 0);
+  EXPECT_EQ(info_of(moved, "A01"), "100 1 c0 r0");
 }
 
 TEST_F(DiagnosisTable, KnownMeansSomeAttributeByteSet) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "table_fixture.h"
 
 namespace talven {
@@ -81,6 +83,36 @@ TEST(ProcedureTable, ANotFoundCodeLeavesTheInfoAsItWas) {
   EXPECT_EQ(lookup_procedure(table.table, code, info), 0);
   EXPECT_EQ(info.attributes[4], 9);
   EXPECT_EQ(info.width, 5);
+}
+
+// Lookups keep recent results, for one opening of one file: a code looked up again among many
+// others gives what the table holds, found or not, and another opening of the same TableFile
+// gives what its own file holds.
+TEST(ProcedureTable, RepeatedLookupsGiveWhatTheOpenFileHolds) {
+  auto image = [](uint16_t (*record)(std::size_t)) {
+    return make_table_image({'1', '1'}, {TableBlock{2, index_block(5000, 2, record)},
+                                         TableBlock{17, attribute_block(7)}});
+  };
+  test::TempDir dir;
+  test::write_file(dir.file("first.tab"),
+                   build_table_file(image([](std::size_t i) { return static_cast<uint16_t>(i % 7); })));
+  test::write_file(dir.file("second.tab"),
+                   build_table_file(image([](std::size_t i) { return static_cast<uint16_t>((i + 1) % 7); })));
+  TableFile table;
+  for (int opening = 0; opening < 4; ++opening) {
+    const bool second = opening % 2 == 1;
+    ASSERT_EQ(open_table(table, dir.path() + "/", second ? "second.tab" : "first.tab", 2), 0);
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < 6000; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%c%03d", 'A' + i / 1000, i % 1000);
+        const int expected = i == 0 || i >= 5000 ? -1 : (i + (second ? 1 : 0)) % 7;
+        ASSERT_EQ(record_of(table, code), expected) << code << " opening " << opening;
+      }
+    }
+  }
+  close_table(table);
+  EXPECT_EQ(record_of(table, "A001"), -1);  // a closed table has no records
 }
 
 TEST(ProcedureTable, ShortIndexRecordsAndRecordsBeyondTheFile) {
