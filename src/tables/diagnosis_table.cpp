@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/decimal.h"
-#include "tables/recent_lookups.h"
 
 namespace talven {
 
@@ -124,20 +123,10 @@ EntryValues find_entry(const TableFile& table, std::span<const char, 6> code) {
   return none;
 }
 
-// Recent lookups of the diagnosis table, by code and sex.
-constinit thread_local RecentLookups<DiagnosisInfo, 11, 4> recent_lookups{};
+}  // namespace
 
-// The code's 6 characters and the sex ('2' or not) as one integer.
-uint64_t lookup_key(std::span<const char, 6> code, char sex) {
-  uint32_t head = 0;
-  uint16_t tail = 0;
-  std::memcpy(&head, code.data(), 4);
-  std::memcpy(&tail, code.data() + 4, 2);
-  return uint64_t{sex == '2'} << 48 | uint64_t{tail} << 32 | head;
-}
-
-void read_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code, char sex,
-                    DiagnosisInfo& info) {
+void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code, char sex,
+                      DiagnosisInfo& info) {
   const EntryValues found = find_entry(diagnoses, code);
   const uint32_t half = diagnoses.block_count > attribute_block
                             ? diagnoses.blocks[attribute_block].record_length / 2u
@@ -145,7 +134,8 @@ void read_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code, c
   info.width = static_cast<uint8_t>(half);
   const uint32_t record = found.record;
   const uint32_t offset = record * 2 * half + (sex == '2' ? half : 0);
-  std::copy_n(record_zeros.begin(), info.attributes.size(), info.attributes.begin());
+  // Only the record's half is written: an attribute at or beyond the width reads as 0 whatever
+  // the array holds there.
   if (const uint8_t* bytes = table_bytes_in_place(diagnoses, attribute_block, offset, half)) {
     std::memcpy(info.attributes.data(), bytes, half);
   } else {
@@ -156,28 +146,9 @@ void read_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code, c
   info.exclusion_row = found.exclusion_row;
 }
 
-}  // namespace
-
 bool DiagnosisInfo::is_known() const {
   return std::any_of(attributes.begin(), attributes.begin() + width,
                      [](uint8_t b) { return b != 0; });
-}
-
-void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code, char sex,
-                      DiagnosisInfo& info) {
-  // A table that is not open (closed, or moved from) is read as it stands, never from memory.
-  const uint64_t serial = diagnoses.file.is_open() ? diagnoses.open_serial : 0;
-  if (serial == 0) {
-    read_diagnosis(diagnoses, code, sex, info);
-    return;
-  }
-  const uint64_t key = lookup_key(code, sex);
-  if (const DiagnosisInfo* recent = recent_lookups.find(serial, key)) {
-    info = *recent;
-    return;
-  }
-  read_diagnosis(diagnoses, code, sex, info);
-  recent_lookups.keep(serial, key, info);
 }
 
 bool exclusion_bit(const TableFile& diagnoses, uint16_t row, uint16_t column) {

@@ -11,8 +11,12 @@
 namespace talven {
 
 struct DiagnosisInfo {
-  std::array<uint8_t, 128> attributes{};  // the first `width` bytes are the record's half
-  uint8_t width = 0;                      // H, the attribute size of the table
+  // Only the first `width` bytes are set and read (the record's half); the rest is left as it
+  // is, so that making the workspace's infos for a stay's codes does not clear 128 bytes each.
+  DiagnosisInfo() {}
+
+  std::array<uint8_t, 128> attributes;
+  uint8_t width = 0;  // H, the attribute size of the table
   uint16_t exclusion_column = 0;
   uint16_t exclusion_row = 0;
 

@@ -4,15 +4,11 @@
 #include <cstring>
 
 #include "base/decimal.h"
-#include "tables/recent_lookups.h"
 
 namespace talven {
 
-namespace {
-
-// Reads the lookup of `code` from the table: as lookup_procedure, without the recent lookups.
-int read_procedure(const TableFile& procedures, std::span<const char, 4> code,
-                   ProcedureInfo& info) {
+int lookup_procedure(const TableFile& procedures, std::span<const char, 4> code,
+                     ProcedureInfo& info) {
   if (code[0] == ' ' || procedures.block_count < 2) return 0;
   const BlockDescriptor& index = procedures.blocks[0];
   const BlockDescriptor& records = procedures.blocks[1];
@@ -48,7 +44,8 @@ int read_procedure(const TableFile& procedures, std::span<const char, 4> code,
 
   info.width = records.record_length;
   const uint32_t offset = record * records.record_length;
-  std::copy_n(record_zeros.begin(), info.attributes.size(), info.attributes.begin());
+  // Only the record is written: an attribute at or beyond the width reads as 0 whatever the
+  // array holds there.
   if (const uint8_t* bytes = table_bytes_in_place(procedures, 1, offset, records.record_length)) {
     std::memcpy(info.attributes.data(), bytes, records.record_length);
   } else {
@@ -56,35 +53,6 @@ int read_procedure(const TableFile& procedures, std::span<const char, 4> code,
                       std::span<uint8_t>(info.attributes.data(), records.record_length));
   }
   return 1;
-}
-
-// What a lookup of a code gives: whether the code has a record, and then its information.
-struct ProcedureLookup {
-  int found = 0;
-  ProcedureInfo info;
-};
-
-// Recent lookups of the procedure table, by code.
-constinit thread_local RecentLookups<ProcedureLookup, 10, 2> recent_lookups{};
-
-}  // namespace
-
-int lookup_procedure(const TableFile& procedures, std::span<const char, 4> code,
-                     ProcedureInfo& info) {
-  // A table that is not open (closed, or moved from) is read as it stands, never from memory.
-  const uint64_t serial = procedures.file.is_open() ? procedures.open_serial : 0;
-  if (serial == 0) return read_procedure(procedures, code, info);
-  uint32_t key = 0;
-  std::memcpy(&key, code.data(), 4);
-  if (const ProcedureLookup* recent = recent_lookups.find(serial, key)) {
-    if (recent->found != 0) info = recent->info;
-    return recent->found;
-  }
-  ProcedureLookup lookup;
-  lookup.found = read_procedure(procedures, code, lookup.info);
-  if (lookup.found != 0) info = lookup.info;
-  recent_lookups.keep(serial, key, lookup);
-  return lookup.found;
 }
 
 }  // namespace talven

@@ -10,7 +10,11 @@
 namespace talven {
 
 struct ProcedureInfo {
-  std::array<uint8_t, 256> attributes{};
+  // Only the first `width` bytes are set and read; the rest is left as it is, so that making
+  // the workspace's infos for a stay's codes does not clear 256 bytes each.
+  ProcedureInfo() {}
+
+  std::array<uint8_t, 256> attributes;
   uint8_t width = 0;  // R2; 0 when the code has no record
 
   uint8_t attribute(unsigned i) const { return i < width ? attributes[i] : 0; }

@@ -1,7 +1,6 @@
 #include "tables/table_file.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -116,8 +115,6 @@ int open_table(TableFile& table, std::string_view tables_prefix, std::string_vie
   for (int i = 0; i < block_count; ++i)
     table.blocks[static_cast<std::size_t>(i)] = read_descriptor(table.file, i);
   table.version = {static_cast<char>(table.file.byte_at(8)), static_cast<char>(table.file.byte_at(9))};
-  static std::atomic<uint64_t> last_serial{0};
-  table.open_serial = ++last_serial;
   table.is_open = true;
   return 0;
 }
@@ -128,7 +125,6 @@ void close_table(TableFile& table) {
   table.block_count = 0;
   table.blocks = {};
   table.version = {' ', ' '};
-  table.open_serial = 0;
 }
 
 void read_table_bytes(const TableFile& table, int block, uint32_t offset_in_block,
@@ -141,8 +137,6 @@ void read_table_bytes(const TableFile& table, int block, uint32_t offset_in_bloc
   table.file.read_at(position, out);
 }
 
-// Zeros to copy over attribute records (see record_zeros in table_file.h).
-const std::array<uint8_t, 256> record_zeros{};
 
 void read_table_record(const TableFile& table, int block, uint32_t record_number,
                        uint32_t record_length, std::span<uint8_t> out) {

@@ -27,9 +27,6 @@ struct TableFile {
   int block_count = 0;
   std::array<BlockDescriptor, 4> blocks{};
   std::array<char, 2> version{' ', ' '};  // classification version, header bytes 8 and 9
-  // A number that no other opening of a table file in this run has had, set by open_table; 0
-  // while closed. Lookups keep results for one opening of one file under it.
-  uint64_t open_serial = 0;
 };
 
 inline constexpr std::size_t table_header_size = 32;
@@ -85,11 +82,6 @@ inline const uint8_t* table_bytes_in_place(const TableFile& table, int block,
   if (end > (uint64_t{1} << 32) || end > table.file.size()) return nullptr;
   return table.file.bytes().data() + position;
 }
-
-// 256 zero bytes, copied over the attribute arrays of the lookups before a record is read into
-// them. A copy from an array the compiler cannot see into compiles to plain vector moves, where
-// a fill of zeros becomes a string instruction that is slow to start for a hundred bytes.
-extern const std::array<uint8_t, 256> record_zeros;
 
 // Reads record `record_number` of `block`, records being `record_length` bytes apart; reads
 // out.size() bytes.

@@ -31,6 +31,7 @@ DiagnosisInfo diagnosis_info(std::vector<uint8_t> bytes, uint16_t exclusion_colu
                              uint16_t exclusion_row) {
   DiagnosisInfo info;
   info.width = static_cast<uint8_t>(std::max<std::size_t>(bytes.size(), 8));
+  info.attributes.fill(0);
   std::copy(bytes.begin(), bytes.end(), info.attributes.begin());
   info.exclusion_column = exclusion_column;
   info.exclusion_row = exclusion_row;
@@ -40,6 +41,7 @@ DiagnosisInfo diagnosis_info(std::vector<uint8_t> bytes, uint16_t exclusion_colu
 ProcedureInfo procedure_info(std::vector<uint8_t> bytes, bool classifying) {
   ProcedureInfo info;
   info.width = static_cast<uint8_t>(std::max<std::size_t>(bytes.size(), 20));
+  info.attributes.fill(0);
   std::copy(bytes.begin(), bytes.end(), info.attributes.begin());
   if (classifying) info.attributes[0] |= 0x80;
   return info;
@@ -133,8 +135,10 @@ void StayBuilder::fill(StayWorkspace& w) const {
   w.procedure_info.clear();
   DiagnosisInfo unknown_diagnosis;
   unknown_diagnosis.width = 8;
+  unknown_diagnosis.attributes.fill(0);
   ProcedureInfo unknown_procedure;
   unknown_procedure.width = 20;
+  unknown_procedure.attributes.fill(0);
 
   auto add_diagnosis = [&](std::string_view code) {
     const std::string key = padded(code, 6);

@@ -51,8 +51,8 @@ std::string info_of(const TableFile& table, std::string_view code, char sex = '1
   lookup_diagnosis(table, field, sex, info);
   std::string out;
   for (unsigned i = 0; i < info.width; ++i) out += std::to_string(info.attributes[i]) + " ";
-  EXPECT_TRUE(std::all_of(info.attributes.begin() + info.width, info.attributes.end(),
-                          [](uint8_t b) { return b == 0; }));
+  // Bytes past the width are not written by the lookup: they read as 0 through attribute().
+  for (unsigned i = info.width; i < info.attributes.size(); ++i) EXPECT_EQ(info.attribute(i), 0);
   return out + "c" + std::to_string(info.exclusion_column) + " r" + std::to_string(info.exclusion_row);
 }
 
@@ -117,8 +117,8 @@ TEST_F(DiagnosisTable, SexTwoTakesTheSecondHalf) {
   EXPECT_EQ(info_of(table(), "Q12", '2'), "3 4 5 c0 r0");
 }
 
-// Lookups keep recent results: a code looked up again, among enough other codes to share the
-// places where results are kept, still gives what the table holds, for either sex.
+// A code looked up again among thousands of other codes, for either sex, gives what the table
+// holds each time: nothing of an earlier lookup is carried into a later one.
 TEST_F(DiagnosisTable, RepeatedLookupsGiveWhatTheTableHolds) {
   const std::vector<std::tuple<std::string, char, std::string>> listed = {
       {"A00", '1', "10 11 12 c37 r5"}, {"A00", '2', "13 14 15 c37 r5"},
@@ -137,8 +137,7 @@ TEST_F(DiagnosisTable, RepeatedLookupsGiveWhatTheTableHolds) {
   }
 }
 
-// A result kept from one opening is never given for another: the same TableFile closed, moved
-// from or opened on another file reads what it then holds.
+// The same TableFile closed, moved from or opened on another file reads what it then holds.
 TEST(DiagnosisLookups, ResultsBelongToOneOpeningOfOneFile) {
   auto image = [](uint8_t first_byte) {
     std::vector<uint8_t> attributes = {first_byte, 1, 2, 3, 4, 5, 6, 7};
@@ -171,6 +170,7 @@ TEST_F(DiagnosisTable, KnownMeansSomeAttributeByteSet) {
   DiagnosisInfo info;
   EXPECT_FALSE(info.is_known());
   info.width = 3;
+  info.attributes.fill(0);
   info.attributes[3] = 1;  // beyond the width: not part of the record
   EXPECT_FALSE(info.is_known());
   EXPECT_EQ(info.attribute(3), 0);

@@ -39,7 +39,7 @@ int record_of(const TableFile& table, std::string_view code) {
   int found = lookup_procedure(table, field, info);
   if (found == 0) {
     EXPECT_EQ(info.width, 0) << code;
-    EXPECT_TRUE(std::all_of(info.attributes.begin(), info.attributes.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(info.attribute(0), 0) << code;  // nothing of the width-0 info reads as set
     return -1;
   }
   EXPECT_EQ(found, 1);
@@ -85,9 +85,8 @@ TEST(ProcedureTable, ANotFoundCodeLeavesTheInfoAsItWas) {
   EXPECT_EQ(info.width, 5);
 }
 
-// Lookups keep recent results, for one opening of one file: a code looked up again among many
-// others gives what the table holds, found or not, and another opening of the same TableFile
-// gives what its own file holds.
+// A code looked up again among many others gives what the table holds, found or not, and
+// another opening of the same TableFile gives what its own file holds.
 TEST(ProcedureTable, RepeatedLookupsGiveWhatTheOpenFileHolds) {
   auto image = [](uint16_t (*record)(std::size_t)) {
     return make_table_image({'1', '1'}, {TableBlock{2, index_block(5000, 2, record)},
