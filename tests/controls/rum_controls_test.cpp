@@ -117,6 +117,7 @@ void fill(StayWorkspace& w, const TestStay& stay) {
     w.diagnosis_codes.push_back(slot);
     DiagnosisInfo info;
     info.width = 6;
+    info.attributes.fill(0);
     info.attributes[5] = bits_of(stay.diagnosis_bits, std::string(code));
     w.diagnosis_info.push_back(info);
   };
@@ -134,6 +135,7 @@ void fill(StayWorkspace& w, const TestStay& stay) {
       w.procedure_codes.push_back(slot);
       ProcedureInfo info;
       info.width = 17;
+      info.attributes.fill(0);
       info.attributes[16] = bits_of(stay.procedure_bits, code);
       w.procedure_info.push_back(info);
     }

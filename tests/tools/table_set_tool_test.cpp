@@ -105,7 +105,7 @@ TEST(TableSetTool, BuiltTablesReadAsWritten) {
     std::copy(code.begin(), code.end(), field.begin());
     DiagnosisInfo info;
     lookup_diagnosis(diagnoses, field, sex, info);
-    return std::vector<int>{info.attributes[2], info.attributes[5], info.width, info.exclusion_column, info.exclusion_row};
+    return std::vector<int>{info.attribute(2), info.attribute(5), info.width, info.exclusion_column, info.exclusion_row};
   };
   EXPECT_EQ(attributes("K358", '1'), std::vector<int>({1, 1, 8, 0, 5}));
   EXPECT_EQ(attributes("K358", '2'), std::vector<int>({0, 1, 8, 0, 5}));
@@ -119,7 +119,7 @@ TEST(TableSetTool, BuiltTablesReadAsWritten) {
     std::array<char, 4> field{};
     std::copy(code.begin(), code.end(), field.begin());
     int found = lookup_procedure(procedures, field, info);
-    return std::vector<int>{found, info.attributes[0], info.attributes[16], info.width};
+    return std::vector<int>{found, info.attribute(0), info.attribute(16), info.width};
   };
   EXPECT_EQ(procedure("N122"), std::vector<int>({1, 0x80, 1, 17}));
   EXPECT_EQ(procedure("A001"), std::vector<int>({1, 0, 1, 17}));
