@@ -73,7 +73,7 @@ struct TagCounts {
   int procedures = 0;
 };
 
-TagCounts read_tag_counts(std::string_view line, const TagRule& rule) {
+inline TagCounts read_tag_counts(std::string_view line, const TagRule& rule) {
   TagCounts counts;
   if (line.size() >= count_fields_end) {
     counts.das = read_count_field(line.data() + rule.diagnosis_counts[0]);
