@@ -125,7 +125,7 @@ int StayGrouping::blocking_code() const {
 
 bool StayGrouping::obtain_list(IndexList& list, int16_t size) {
   try {
-    list.entries.resize(static_cast<std::size_t>(std::max<int16_t>(size, 0)));
+    list.entries.assign(static_cast<std::size_t>(std::max<int16_t>(size, 0)), 0);
   } catch (const std::bad_alloc&) {
     return false;
   }

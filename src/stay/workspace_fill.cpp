@@ -37,14 +37,15 @@ FillStatus load_stay(StayWorkspace& workspace, std::span<const CheckedRumLine> l
   workspace.procedure_total = procedure_total;
 
   // The arrays are sized once for the whole stay; they keep their capacity from earlier stays.
-  workspace.diagnosis_codes.clear();
-  workspace.procedure_codes.clear();
+  // A fill costs fewer steps than a resize from empty; the conversion writes every slot.
   workspace.diagnosis_info.clear();
   workspace.procedure_info.clear();
   try {
-    workspace.diagnosis_codes.resize(static_cast<std::size_t>(diagnosis_total));
-    workspace.procedure_codes.resize(static_cast<std::size_t>(procedure_total));
+    workspace.diagnosis_codes.assign(static_cast<std::size_t>(diagnosis_total), DiagnosisCode{});
+    workspace.procedure_codes.assign(static_cast<std::size_t>(procedure_total), ProcedureCode{});
   } catch (const std::bad_alloc&) {
+    workspace.diagnosis_codes.clear();
+    workspace.procedure_codes.clear();
     return memory_failure(workspace);
   }
 
