@@ -246,7 +246,12 @@ StayStatus InputStream::next_stay() {
     const bool new_stay = stay_completed_;
     stay_completed_ = false;
 
-    if (rule_of(current_->text) == nullptr || current_->text.size() < shortest_rum_line) {
+    // A layout of version "A04" or "A05" was read from an A tag at position 9 of this very text
+    // (B lines: of the converted text), so only the other lines need their tag looked at.
+    const RumVersion version = current_->layout.version;
+    const bool tagged = version == RumVersion::a04 || version == RumVersion::a05 ||
+                        rule_of(current_->text) != nullptr;
+    if (!tagged || current_->text.size() < shortest_rum_line) {
       write_rejection(unknown_line_message);
       // The lines gathered before it are dropped and the lines after it begin a new stay; the
       // over-limit mark of a stay it interrupts goes with them.
