@@ -230,7 +230,9 @@ ReturnCode group_stay(GroupingContext& context, std::span<const std::string_view
                       GroupingResult& result) {
   // More than 25 lines are refused on their number alone: their layouts are not needed.
   const std::size_t n = std::min<std::size_t>(lines.size(), max_rums);
-  for (std::size_t i = 0; i < n; ++i) context.lines[i] = CheckedRumLine{lines[i], read_rum_layout(lines[i])};
+  for (std::size_t i = 0; i < n; ++i) {
+    context.lines[i] = CheckedRumLine{lines[i], read_rum_layout(lines[i])};
+  }
   return StayGrouping(context, std::span<const CheckedRumLine>(context.lines.data(), n),
                       lines.size(), result)
       .run();

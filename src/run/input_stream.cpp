@@ -77,7 +77,9 @@ inline TagCounts read_tag_counts(std::string_view line, const TagRule& rule) {
   TagCounts counts;
   if (line.size() >= count_fields_end) {
     counts.das = read_count_field(line.data() + rule.diagnosis_counts[0]);
-    if (rule.diagnosis_counts[1] != 0) counts.ignored = read_count_field(line.data() + rule.diagnosis_counts[1]);
+    if (rule.diagnosis_counts[1] != 0) {
+      counts.ignored = read_count_field(line.data() + rule.diagnosis_counts[1]);
+    }
     counts.procedures = read_count_field(line.data() + rule.procedure_count);
   } else {
     // A short line: its count fields may reach beyond its end, which reads as blanks.
