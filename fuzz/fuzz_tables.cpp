@@ -22,6 +22,7 @@
 #include "reference_lookups.h"
 #include "sample_set.h"
 #include "scratch_directory.h"
+#include "stay/rum_format.h"
 #include "table_input.h"
 #include "tables/decision_tree.h"
 #include "tables/diagnosis_table.h"
@@ -69,6 +70,7 @@ TablesSetup make_setup() {
       StayLine& slot = stay.slots[static_cast<std::size_t>(stay.count++)];
       slot.text = text;
       slot.format_code = text.compare(9, 3, "A05") == 0 ? 5 : 4;
+      slot.layout = read_rum_layout(slot.text);  // as the input stream hands it on
     }
     setup.stays.push_back(std::move(stay));
   }

@@ -43,9 +43,15 @@ std::span<const int16_t> recorded_codes(const std::array<int16_t, N>& codes, std
 
 class StayGrouping {
  public:
-  StayGrouping(GroupingContext& context, std::span<const std::string_view> lines,
-               GroupingResult& result)
-      : context_(context), workspace_(context.workspace), lines_(lines), result_(result) {}
+  // `line_count` is the number of lines handed over; `lines` holds them all when it is 1 to 25
+  // (any other number is refused before a line is read).
+  StayGrouping(GroupingContext& context, std::span<const CheckedRumLine> lines,
+               std::size_t line_count, GroupingResult& result)
+      : context_(context),
+        workspace_(context.workspace),
+        lines_(lines),
+        line_count_(line_count),
+        result_(result) {}
 
   ReturnCode run();
 
@@ -61,24 +67,22 @@ class StayGrouping {
 
   GroupingContext& context_;
   StayWorkspace& workspace_;
-  std::span<const std::string_view> lines_;
+  std::span<const CheckedRumLine> lines_;
+  std::size_t line_count_;
   GroupingResult& result_;
 };
 
-// Each line: a known version and the length its version and counts call for; its layout is kept
-// for the fill. A count read negative never matches a line length. Gives 0, or 59 once recorded
-// on the line's RUM.
+// Each line: a known version and the length its version and counts call for. A count read
+// negative never matches a line length. Gives 0, or 59 once recorded on the line's RUM.
 int StayGrouping::check_lines() {
   const int n = static_cast<int>(lines_.size());
   for (int i = 0; i < n; ++i) {
-    const std::string_view line = lines_[static_cast<std::size_t>(i)];
-    const RumLayout layout = read_rum_layout(line);
-    const long expected = expected_rum_length(layout);
-    if (expected < 0 || static_cast<std::size_t>(expected) != line.size()) {
+    const CheckedRumLine& line = lines_[static_cast<std::size_t>(i)];
+    const long expected = expected_rum_length(line.layout);
+    if (expected < 0 || static_cast<std::size_t>(expected) != line.text.size()) {
       record_error(workspace_.errors, ErrorKind::rum, malformed_line, i);
       return malformed_line;
     }
-    context_.lines[static_cast<std::size_t>(i)] = CheckedRumLine{line, layout};
   }
   return 0;
 }
@@ -121,7 +125,7 @@ int StayGrouping::blocking_code() const {
 
 bool StayGrouping::obtain_list(IndexList& list, int16_t size) {
   try {
-    list.entries.resize(static_cast<std::size_t>(std::max<int16_t>(size, 0)));
+    list.entries.assign(static_cast<std::size_t>(std::max<int16_t>(size, 0)), 0);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -147,7 +151,7 @@ ReturnCode StayGrouping::final_code() {
 }
 
 ReturnCode StayGrouping::run() {
-  const int n = static_cast<int>(lines_.size());
+  const int n = static_cast<int>(std::min<std::size_t>(line_count_, max_rums + 1));
   workspace_.stay_loaded = false;
   workspace_.main_unit_chosen = false;
   workspace_.diagnosis_list.count = 0;
@@ -173,9 +177,7 @@ ReturnCode StayGrouping::run() {
 
   FillStatus fill = FillStatus::out_of_memory;
   try {
-    fill = load_stay(workspace_,
-                     std::span<const CheckedRumLine>(context_.lines.data(), lines_.size()),
-                     context_.tables);
+    fill = load_stay(workspace_, lines_, context_.tables);
   } catch (const std::bad_alloc&) {
     record_error(workspace_.errors, ErrorKind::general, memory_failure, 0);
     fill = FillStatus::out_of_memory;
@@ -219,9 +221,21 @@ ReturnCode StayGrouping::run() {
 
 }  // namespace
 
+ReturnCode group_stay(GroupingContext& context, std::span<const CheckedRumLine> lines,
+                      GroupingResult& result) {
+  return StayGrouping(context, lines, lines.size(), result).run();
+}
+
 ReturnCode group_stay(GroupingContext& context, std::span<const std::string_view> lines,
                       GroupingResult& result) {
-  return StayGrouping(context, lines, result).run();
+  // More than 25 lines are refused on their number alone: their layouts are not needed.
+  const std::size_t n = std::min<std::size_t>(lines.size(), max_rums);
+  for (std::size_t i = 0; i < n; ++i) {
+    context.lines[i] = CheckedRumLine{lines[i], read_rum_layout(lines[i])};
+  }
+  return StayGrouping(context, std::span<const CheckedRumLine>(context.lines.data(), n),
+                      lines.size(), result)
+      .run();
 }
 
 bool fill_identity_list(IndexList& list) {

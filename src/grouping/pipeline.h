@@ -19,7 +19,8 @@
 namespace talven {
 
 // What the pipeline keeps between stays: the open tables and the classification version read
-// from arbredec.tab, plus the run's single workspace and the layouts of the stay's lines.
+// from arbredec.tab, plus the run's single workspace and room for the layouts of a stay's lines
+// (used when the caller hands over the bare lines).
 struct GroupingContext {
   std::string tables_prefix;  // tables directory, ending with a separator (or empty)
   GroupingTables tables;
@@ -37,6 +38,11 @@ struct GroupingContext {
 // Any other number of lines is refused like a malformed line (59, CMD "90", GHM "900").
 // The lines are converted straight into the workspace: no copy of them outlives the call.
 ReturnCode group_stay(GroupingContext& context, std::span<const std::string_view> lines,
+                      GroupingResult& result);
+
+// The same, for lines whose layouts were read already (each the read_rum_layout of its text, as
+// the input stream keeps it): the layouts are not read again, only checked against the lengths.
+ReturnCode group_stay(GroupingContext& context, std::span<const CheckedRumLine> lines,
                       GroupingResult& result);
 
 // Makes `list` hold its `count` entries as 0, 1, 2, ... (every slot in workspace order), when

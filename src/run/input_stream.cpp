@@ -21,14 +21,15 @@ struct TagRule {
                                     // for the second)
   std::size_t procedure_count;
   bool b_line;
+  RumVersion version;  // the version of an A line; a B line's is read once it is converted
   int32_t RunCounters::*counter;
 };
 
 constexpr TagRule tag_rules[] = {
-    {"A04", 4, 101, 6, {85, 0}, 87, false, &RunCounters::a04_lines},
-    {"B04", 4, 113, 6, {97, 0}, 99, true, &RunCounters::b04_lines},
-    {"A05", 5, 119, 8, {79, 81}, 83, false, &RunCounters::a05_lines},
-    {"B05", 5, 131, 8, {91, 93}, 95, true, &RunCounters::b05_lines},
+    {"A04", 4, 101, 6, {85, 0}, 87, false, RumVersion::a04, &RunCounters::a04_lines},
+    {"B04", 4, 113, 6, {97, 0}, 99, true, RumVersion::none, &RunCounters::b04_lines},
+    {"A05", 5, 119, 8, {79, 81}, 83, false, RumVersion::a05, &RunCounters::a05_lines},
+    {"B05", 5, 131, 8, {91, 93}, 95, true, RumVersion::none, &RunCounters::b05_lines},
 };
 
 // Every count field of every tag ends before this position.
@@ -64,22 +65,36 @@ const TagRule* rule_of(std::string_view line) {
   return &rule;
 }
 
-long expected_length(std::string_view line, const TagRule& rule) {
-  long diagnoses = 0;
-  long procedures = 0;
+// The counts of a line at the positions of its tag: the DAS count, the second count of
+// diagnosis-sized entries (0 when the tag has none) and the procedure count.
+struct TagCounts {
+  int das = 0;
+  int ignored = 0;
+  int procedures = 0;
+};
+
+inline TagCounts read_tag_counts(std::string_view line, const TagRule& rule) {
+  TagCounts counts;
   if (line.size() >= count_fields_end) {
-    diagnoses = read_count_field(line.data() + rule.diagnosis_counts[0]);
-    if (rule.diagnosis_counts[1] != 0) diagnoses += read_count_field(line.data() + rule.diagnosis_counts[1]);
-    procedures = read_count_field(line.data() + rule.procedure_count);
+    counts.das = read_count_field(line.data() + rule.diagnosis_counts[0]);
+    if (rule.diagnosis_counts[1] != 0) {
+      counts.ignored = read_count_field(line.data() + rule.diagnosis_counts[1]);
+    }
+    counts.procedures = read_count_field(line.data() + rule.procedure_count);
   } else {
     // A short line: its count fields may reach beyond its end, which reads as blanks.
-    diagnoses = read_decimal_at(line, rule.diagnosis_counts[0], 2);
+    counts.das = static_cast<int>(read_decimal_at(line, rule.diagnosis_counts[0], 2));
     if (rule.diagnosis_counts[1] != 0) {
-      diagnoses += read_decimal_at(line, rule.diagnosis_counts[1], 2);
+      counts.ignored = static_cast<int>(read_decimal_at(line, rule.diagnosis_counts[1], 2));
     }
-    procedures = read_decimal_at(line, rule.procedure_count, 2);
+    counts.procedures = static_cast<int>(read_decimal_at(line, rule.procedure_count, 2));
   }
-  return rule.base + rule.diagnosis_width * diagnoses + 4 * procedures;
+  return counts;
+}
+
+long expected_length(const TagCounts& counts, const TagRule& rule) {
+  return rule.base + rule.diagnosis_width * (long{counts.das} + counts.ignored) +
+         4 * long{counts.procedures};
 }
 
 // Removes the line end that ends a line read, and nothing else: a line cut at its reading limit
@@ -102,7 +117,7 @@ bool same_rss_number(std::string_view a, std::string_view b) {
 
 long expected_line_length(std::string_view line) {
   const TagRule* rule = rule_of(line);
-  return rule == nullptr ? -1 : expected_length(line, *rule);
+  return rule == nullptr ? -1 : expected_length(read_tag_counts(line, *rule), *rule);
 }
 
 void recognise_line(InputLine& line, RunCounters& counters) {
@@ -110,9 +125,11 @@ void recognise_line(InputLine& line, RunCounters& counters) {
   const TagRule* rule = rule_of(line.text);
   if (rule == nullptr) {
     line.format_code = 0;
+    line.layout = RumLayout{};
     return;
   }
-  if (expected_length(line.text, *rule) == static_cast<long>(line.text.size())) {
+  const TagCounts counts = read_tag_counts(line.text, *rule);
+  if (expected_length(counts, *rule) == static_cast<long>(line.text.size())) {
     line.format_code = rule->kind;
     ++(counters.*rule->counter);
   } else {
@@ -122,6 +139,11 @@ void recognise_line(InputLine& line, RunCounters& counters) {
     // A recognised B tag at position 9 means the line holds at least 12 characters.
     copy_field(line.text, 0, line.clinic_grouping);
     line.text.erase(0, b_prefix_width);
+    // What the B tag judged is gone with the prefix: the layout is that of the converted line.
+    line.layout = read_rum_layout(line.text);
+  } else {
+    // An A line's counts stand where its layout reads them: the layout is what was just read.
+    line.layout = RumLayout{rule->version, counts.das, counts.ignored, counts.procedures};
   }
 }
 
@@ -206,6 +228,7 @@ bool InputStream::keep_current_line() {
   slot.text.swap(current_->text);
   slot.format_code = current_->format_code;
   slot.clinic_grouping = current_->clinic_grouping;
+  slot.layout = current_->layout;
   ++stay_.count;
   return true;
 }
@@ -225,7 +248,12 @@ StayStatus InputStream::next_stay() {
     const bool new_stay = stay_completed_;
     stay_completed_ = false;
 
-    if (rule_of(current_->text) == nullptr || current_->text.size() < shortest_rum_line) {
+    // A layout of version "A04" or "A05" was read from an A tag at position 9 of this very text
+    // (B lines: of the converted text), so only the other lines need their tag looked at.
+    const RumVersion version = current_->layout.version;
+    const bool tagged = version == RumVersion::a04 || version == RumVersion::a05 ||
+                        rule_of(current_->text) != nullptr;
+    if (!tagged || current_->text.size() < shortest_rum_line) {
       write_rejection(unknown_line_message);
       // The lines gathered before it are dropped and the lines after it begin a new stay; the
       // over-limit mark of a stay it interrupts goes with them.

@@ -57,10 +57,12 @@ struct InputLine {
   std::string text;
   LineFormatCode format_code = 0;
   ClinicGrouping clinic_grouping = blank_clinic_grouping;
+  RumLayout layout;  // read_rum_layout of text
 };
 
 // Recognises `line` in place: sets its format code and clinic grouping, turns a B line into an
-// A-shaped line, and counts a line of correct length in its tag's counter.
+// A-shaped line, counts a line of correct length in its tag's counter, and sets its layout (for
+// an A line from the counts just read, for a B line from the converted text).
 void recognise_line(InputLine& line, RunCounters& counters);
 
 // The length (line end excluded) that `line` must have for the tag at its position 9, from the

@@ -26,14 +26,18 @@ GroupingStayHandler::GroupingStayHandler() : context_(std::make_unique<GroupingC
 
 int GroupingStayHandler::handle_stay(const StayLines& stay, RunContext& run) {
   last_return_code_ = -1;
-  if (has_nonconforming_line(stay)) {
-    reject_stay(stay, run);
-    return 0;
+  // One pass over the lines: a line of wrong length rejects the stay (as has_nonconforming_line
+  // tells); the others are handed over with the layouts the stream read.
+  for (int i = 0; i < stay.count; ++i) {
+    const StayLine& line = stay.slots[static_cast<std::size_t>(i)];
+    if (line.format_code == 59) {
+      reject_stay(stay, run);
+      return 0;
+    }
+    lines_[static_cast<std::size_t>(i)] = CheckedRumLine{line.text, line.layout};
   }
   GroupingContext& context = *context_;
   if (context.tables_prefix != run.tables_prefix) context.tables_prefix = run.tables_prefix;
-
-  for (int i = 0; i < stay.count; ++i) lines_[i] = stay.slots[i].text;
   result_.return_code = {'0', '0', '\0'};
   ReturnCode code = group_stay(context, std::span(lines_.data(), stay.count), result_);
   if (context.observer != nullptr) context.observer->on_stay_grouped(context.workspace, code);

@@ -28,7 +28,7 @@ class GroupingStayHandler final : public StayHandler {
   GroupingResult result_;
   int last_return_code_ = -1;
   // The views of the stay's lines handed to the pipeline, kept from stay to stay.
-  std::array<std::string_view, max_rums> lines_{};
+  std::array<CheckedRumLine, max_rums> lines_{};
 };
 
 }  // namespace talven

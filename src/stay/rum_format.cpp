@@ -215,18 +215,8 @@ RumLayout read_rum_layout(std::string_view line) {
   return RumLayout{};
 }
 
-long expected_rum_length(const RumLayout& layout) {
-  if (layout.version == RumVersion::none) return -1;
-  const long nd = layout.das_count;
-  const long ni = layout.ignored_count;
-  const long np = layout.procedure_count;
-  if (nd < 0 || ni < 0 || np < 0) return -1;
-  if (is_format_97(layout.version)) {
-    return static_cast<long>(format_97(prefix_of(layout.version)).codes) + 6 * nd + 4 * np;
-  }
-  return static_cast<long>(format_2000(prefix_of(layout.version)).codes) + 8 * nd + 8 * ni +
-         4 * np;
-}
+static_assert(format_97(0).codes == first_code_97 && format_2000(0).codes == first_code_2000 &&
+              prefix_zone == rum_prefix_zone);
 
 int rum_das_count(std::string_view line, RumVersion version) {
   if (version == RumVersion::none) return -1;

@@ -47,10 +47,34 @@ struct RumLayout {
 
 RumLayout read_rum_layout(std::string_view line);
 
+// Where the first DAS code of a line of each version lies: the length of a line without
+// codes. Format 2000 has the 8-character ignored entries after its DAS.
+inline constexpr long first_code_97 = 85;     // "004"; "A04" has the 16-character prefix zone more
+inline constexpr long first_code_2000 = 103;  // "005"; "A05" likewise
+inline constexpr long rum_prefix_zone = 16;
+
 // The length a line of this layout must have (line end excluded), or -1 for a line of no known
 // version. A line any of whose counts reads negative gets -1 as well: no line length equals it,
 // so such a line is refused as a length mismatch and never converted.
-long expected_rum_length(const RumLayout& layout);
+inline long expected_rum_length(const RumLayout& layout) {
+  const long nd = layout.das_count;
+  const long ni = layout.ignored_count;
+  const long np = layout.procedure_count;
+  if (nd < 0 || ni < 0 || np < 0) return -1;
+  switch (layout.version) {
+    case RumVersion::v004:
+      return first_code_97 + 6 * nd + 4 * np;
+    case RumVersion::a04:
+      return first_code_97 + rum_prefix_zone + 6 * nd + 4 * np;
+    case RumVersion::v005:
+      return first_code_2000 + 8 * nd + 8 * ni + 4 * np;
+    case RumVersion::a05:
+      return first_code_2000 + rum_prefix_zone + 8 * nd + 8 * ni + 4 * np;
+    case RumVersion::none:
+      break;
+  }
+  return -1;
+}
 
 // Counts of a line at the offsets of its version; -1 for a line of no known version
 // (the ignored-entry count is 0 for format 97).

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "stay/rum_format.h"
 #include "stay/stay_workspace.h"
 
 namespace talven {
@@ -23,6 +24,7 @@ struct StayLine {
   std::string text;  // the line without its line end, after B-line conversion
   LineFormatCode format_code = 0;
   ClinicGrouping clinic_grouping = blank_clinic_grouping;
+  RumLayout layout;  // read_rum_layout of text: the dispatch hands it to the pipeline as it is
 };
 
 struct StayLines {

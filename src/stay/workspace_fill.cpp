@@ -37,14 +37,15 @@ FillStatus load_stay(StayWorkspace& workspace, std::span<const CheckedRumLine> l
   workspace.procedure_total = procedure_total;
 
   // The arrays are sized once for the whole stay; they keep their capacity from earlier stays.
-  workspace.diagnosis_codes.clear();
-  workspace.procedure_codes.clear();
+  // A fill costs fewer steps than a resize from empty; the conversion writes every slot.
   workspace.diagnosis_info.clear();
   workspace.procedure_info.clear();
   try {
-    workspace.diagnosis_codes.resize(static_cast<std::size_t>(diagnosis_total));
-    workspace.procedure_codes.resize(static_cast<std::size_t>(procedure_total));
+    workspace.diagnosis_codes.assign(static_cast<std::size_t>(diagnosis_total), DiagnosisCode{});
+    workspace.procedure_codes.assign(static_cast<std::size_t>(procedure_total), ProcedureCode{});
   } catch (const std::bad_alloc&) {
+    workspace.diagnosis_codes.clear();
+    workspace.procedure_codes.clear();
     return memory_failure(workspace);
   }
 
@@ -71,12 +72,16 @@ FillStatus load_stay(StayWorkspace& workspace, std::span<const CheckedRumLine> l
 
   // Every slot, blank ones included, is looked up for the sex of the first RUM.
   const char sex = rum_count > 0 ? workspace.rums[0].sex() : ' ';
+  // The arrays' storage is read once, not again after every lookup's stores into an info.
+  const DiagnosisCode* diagnosis_code = workspace.diagnosis_codes.data();
+  DiagnosisInfo* diagnosis_info = workspace.diagnosis_info.data();
   for (int16_t i = 0; i < diagnosis_total; ++i) {
-    lookup_diagnosis(tables.diagnoses, workspace.diagnosis_codes[i], sex,
-                     workspace.diagnosis_info[i]);
+    lookup_diagnosis(tables.diagnoses, diagnosis_code[i], sex, diagnosis_info[i]);
   }
+  const ProcedureCode* procedure_code = workspace.procedure_codes.data();
+  ProcedureInfo* procedure_info = workspace.procedure_info.data();
   for (int16_t j = 0; j < procedure_total; ++j) {
-    lookup_procedure(tables.procedures, workspace.procedure_codes[j], workspace.procedure_info[j]);
+    lookup_procedure(tables.procedures, procedure_code[j], procedure_info[j]);
   }
   workspace.stay_loaded = true;
   return FillStatus::done;

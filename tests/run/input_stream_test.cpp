@@ -59,9 +59,16 @@ TEST(LineRecognition, LengthFormulaAndCountFields) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunCounters counters;
-    InputLine line{c.line, -1, {}};
+    InputLine line{c.line, -1, {}, {}};
     recognise_line(line, counters);
     EXPECT_EQ(line.format_code, c.code);
+    // The layout handed on with the line is the one its converted text reads: the pipeline
+    // takes it instead of reading the line again.
+    const RumLayout read = read_rum_layout(line.text);
+    EXPECT_EQ(line.layout.version, read.version);
+    EXPECT_EQ(line.layout.das_count, read.das_count);
+    EXPECT_EQ(line.layout.ignored_count, read.ignored_count);
+    EXPECT_EQ(line.layout.procedure_count, read.procedure_count);
     RunCounters expected;
     if (c.counter != nullptr) expected.*c.counter = 1;
     EXPECT_EQ(counters.a04_lines, expected.a04_lines);
@@ -79,7 +86,7 @@ TEST(LineRecognition, BLinesLoseTheirPrefixAndKeepTheClinicGrouping) {
   ASSERT_EQ(b.substr(91, 6), "020103");
 
   RunCounters counters;
-  InputLine line{b, 0, {}};
+  InputLine line{b, 0, {}, {}};
   recognise_line(line, counters);
   EXPECT_EQ(line.format_code, 5);
   EXPECT_EQ(line.text, a_part);
@@ -87,13 +94,13 @@ TEST(LineRecognition, BLinesLoseTheirPrefixAndKeepTheClinicGrouping) {
   EXPECT_EQ(std::string(line.clinic_grouping.begin(), line.clinic_grouping.end()), "AB01234CD");
 
   // A B line of wrong length is converted all the same; other lines keep blanks.
-  InputLine wrong{b + "..", 0, {}};
+  InputLine wrong{b + "..", 0, {}, {}};
   recognise_line(wrong, counters);
   EXPECT_EQ(wrong.format_code, 59);
   EXPECT_EQ(wrong.text, a_part + "..");
   EXPECT_EQ(std::string(wrong.clinic_grouping.begin(), wrong.clinic_grouping.end()), "AB01234CD");
 
-  InputLine plain{a_part, 0, {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'}};
+  InputLine plain{a_part, 0, {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'}, {}};
   recognise_line(plain, counters);
   EXPECT_EQ(plain.clinic_grouping, blank_clinic_grouping);
   EXPECT_EQ(counters.b05_lines, 1);
