@@ -97,7 +97,9 @@ inline bool eight_digits_in(uint64_t bytes) {
   constexpr uint64_t sixes = 0x0606060606060606u;
   return (bytes & high_halves) == threes && ((bytes + sixes) & high_halves) == threes;
 }
-inline bool eight_digits(const char* text) { return eight_digits_in(date_detail::load_eight(text)); }
+inline bool eight_digits(const char* text) {
+  return eight_digits_in(date_detail::load_eight(text));
+}
 
 // The date in `bytes` (load_eight of eight digits). Once '0' is taken from every byte, each
 // byte holds its digit; ten times the bytes plus the bytes moved down by one puts in byte 2k

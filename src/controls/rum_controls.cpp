@@ -90,8 +90,9 @@ bool fixed_part_is_plain(const RumRecord& rum) {
   uint64_t faults = 0;
   for (std::size_t k = 0; k < digit_words; ++k) {
     const uint64_t bytes = date_detail::load_eight(rum.text.data() + 8 * k);
-    const uint64_t not_digit = ((bytes & high_halves) ^ threes) | (((bytes & low_halves) + sixes) & high_halves);
-    faults |= not_digit & digit_lanes[k];
+    const uint64_t high_not_3 = (bytes & high_halves) ^ threes;
+    const uint64_t low_above_9 = ((bytes & low_halves) + sixes) & high_halves;
+    faults |= (high_not_3 | low_above_9) & digit_lanes[k];
   }
   return faults == 0 && picture_detail::accepts('A', rum.text[1]);
 }
@@ -297,7 +298,9 @@ std::string_view year_of(std::string_view date) { return date.substr(4, 4); }
 // 1. FINESS number.
 constexpr PictureRule finess_picture{"9A9999999", PictureSpan::whole, 9, 75, 76, 76};
 
-int finess_control(const RumCheck& c) { return digit_field_code<finess_picture>(c.plain, c.rum.finess()); }
+int finess_control(const RumCheck& c) {
+  return digit_field_code<finess_picture>(c.plain, c.rum.finess());
+}
 
 // 2. RSS number, the same on every RUM of the stay.
 constexpr PictureRule rss_number_picture{"9999999", PictureSpan::from_first, 0, 11, 61, 61};

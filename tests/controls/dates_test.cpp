@@ -48,7 +48,8 @@ TEST(Dates, DayNumbersOfYearEndsFollowTheLengthsOfTheYears) {
     EXPECT_EQ(day_number("3112" + digits), wrap16(days_before + length)) << year;
     long days_before_month = 0;  // from 1 January to the first of `month`
     for (int month = 1; month <= 12; ++month) {
-      const std::string first = std::string(month < 10 ? "010" : "01") + std::to_string(month) + digits;
+      const std::string first =
+          std::string(month < 10 ? "010" : "01") + std::to_string(month) + digits;
       EXPECT_EQ(day_number(first), wrap16(days_before + days_before_month + 1)) << first;
       static constexpr int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
       days_before_month += lengths[month - 1] + (month == 2 && length == 366 ? 1 : 0);
