@@ -118,7 +118,7 @@ struct RumDates {
 };
 
 // Reads one date; true when it is eight digits.
-bool read_date(std::string_view text, ParsedDate& date) {
+inline bool read_date(std::string_view text, ParsedDate& date) {
   if (parse_eight_digits(text, date)) return true;
   date = date_detail::parse_date_by_rule(text);
   return false;
