@@ -152,18 +152,56 @@ inline int16_t capped_day_difference(int16_t first, int16_t second) {
   return difference > 999 ? int16_t{999} : difference;
 }
 
+namespace date_detail {
+
+// Whether the two words (load_eight) are both eight digits: eight_digits_in of each, joined.
+// Where a high half is not 3 the first test of its word fails, whatever the addition did.
+inline bool both_eight_digits(uint64_t first, uint64_t second) {
+  constexpr uint64_t high_halves = 0xF0F0F0F0F0F0F0F0u;
+  constexpr uint64_t threes = 0x3030303030303030u;
+  constexpr uint64_t sixes = 0x0606060606060606u;
+  const auto faults = [](uint64_t bytes) {
+    return ((bytes & high_halves) ^ threes) | (((bytes + sixes) & high_halves) ^ threes);
+  };
+  return (faults(first) | faults(second)) == 0;
+}
+
+// day_number of the eight digits in `bytes`, into `days` before the 16-bit wrap, when their year
+// is tabled and their month is 1 to 12; false otherwise. The pairs are those of
+// date_of_eight_digits.
+inline bool tabled_day_number(uint64_t bytes, long& days) {
+  const uint64_t digits = bytes - 0x3030303030303030u;
+  const uint64_t pairs = digits * 10 + (digits >> 8);
+  const auto pair = [pairs](int k) {
+    return static_cast<unsigned long>((pairs >> (16 * k)) & 0xFFu);
+  };
+  const unsigned long year = pair(2) * 100 + pair(3);
+  const unsigned long tabled = year - static_cast<unsigned long>(first_tabled_year);
+  const unsigned long month = pair(1) - 1;
+  if (tabled >= tabled_days_before_month.size() || month >= 12) return false;
+  days = tabled_days_before_month[tabled][month] + static_cast<long>(pair(0));
+  return true;
+}
+
+}  // namespace date_detail
+
 // day_number(second) - day_number(first), wrapped to 16 bits, then 999 when above 999. Two
-// dates of eight digits, the form of nearly every pair, are read here; others in dates.cpp.
+// dates of eight digits in the tabled years, the form of nearly every pair, are counted here;
+// others in dates.cpp.
 inline int16_t days_between(std::string_view first, std::string_view second) {
+  using namespace date_detail;
   if (first.size() >= 8 && second.size() >= 8) {
-    const uint64_t first_bytes = date_detail::load_eight(first.data());
-    const uint64_t second_bytes = date_detail::load_eight(second.data());
-    if (eight_digits_in(first_bytes) && eight_digits_in(second_bytes)) {
-      return capped_day_difference(day_number(date_of_eight_digits(first_bytes)),
-                                   day_number(date_of_eight_digits(second_bytes)));
+    const uint64_t first_bytes = load_eight(first.data());
+    const uint64_t second_bytes = load_eight(second.data());
+    long first_days = 0;
+    long second_days = 0;
+    if (both_eight_digits(first_bytes, second_bytes) &&
+        tabled_day_number(first_bytes, first_days) &&
+        tabled_day_number(second_bytes, second_days)) {
+      return capped_day_difference(wrap16(first_days), wrap16(second_days));
     }
   }
-  return date_detail::days_between_by_rule(first, second);
+  return days_between_by_rule(first, second);
 }
 
 // YYYYMMDD from DDMMYYYY by moving characters, nothing validated.

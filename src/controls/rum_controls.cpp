@@ -208,11 +208,9 @@ const Today& today_for(const LocalTime& now) {
     Today today;
   };
   thread_local Cache cache;
-  const LocalTime& t = cache.time;
-  const bool same = cache.filled && t.year == now.year && t.month == now.month &&
-                    t.day == now.day && t.hour == now.hour && t.minute == now.minute &&
-                    t.second == now.second && t.weekday == now.weekday;
-  if (!same) {
+  // LocalTime is seven ints and nothing else: comparing its bytes compares its fields.
+  static_assert(sizeof(LocalTime) == 7 * sizeof(int));
+  if (!cache.filled || std::memcmp(&cache.time, &now, sizeof(LocalTime)) != 0) {
     cache.today.text = today_from(now);
     cache.today.order = make_today_order(cache.today.text);
     cache.time = now;

@@ -71,6 +71,8 @@ TEST(Dates, DaysBetweenIsCappedAbove) {
   EXPECT_EQ(days_between("10031999", " 5 31999"), -5);
   EXPECT_EQ(days_between(" 1 11990", " 1 41990"), 90);
   EXPECT_EQ(days_between("01011990", "0101"), -3653);  // a year read as 0 counts no year
+  EXPECT_EQ(days_between("01011990", "01131990"), 0);  // month 13 counts no month
+  EXPECT_EQ(days_between("01011979", "01011980"), 0);  // no year counted up to 1980
   // Month 0 counts no month; 2112 is past the tabled years: 48212 + 15 days, wrapped to 16 bits.
   EXPECT_EQ(days_between("01011990", "15002112"), wrap16(48212 + 15) - 3654);
 }
