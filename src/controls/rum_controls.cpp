@@ -169,16 +169,14 @@ uint64_t date_key(std::string_view date8) {
   return key;
 }
 
-// `today` as a date_key, and as a number when it is eight digits.
+// `today` as a date_key, and as numbers when it is eight digits: between two texts of eight
+// digits, YYYYMMDD orders as the years do, then as month * 100 + day.
 struct TodayOrder {
   uint64_t key = 0;
   bool digits = false;
-  long number = 0;  // YYYYMMDD
+  long year = 0;       // YYYY
+  long month_day = 0;  // MMDD
 };
-
-// A date's YYYYMMDD as a number, for a date read from eight digits: between two texts of eight
-// digits, the numbers order as the texts do.
-long yyyymmdd_number(const ParsedDate& d) { return (d.year * 100 + d.month) * 100 + d.day; }
 
 TodayOrder make_today_order(const std::array<char, 9>& today) {
   TodayOrder order;
@@ -186,11 +184,14 @@ TodayOrder make_today_order(const std::array<char, 9>& today) {
     order.key = order.key << 8 | static_cast<unsigned char>(today[i]);
   }
   order.digits = true;
+  long number = 0;  // YYYYMMDD
   for (std::size_t i = 0; i < 8; ++i) {
     const unsigned value = static_cast<unsigned char>(today[i]) - unsigned{'0'};
     order.digits = order.digits && value <= 9;
-    order.number = order.number * 10 + static_cast<long>(value);
+    number = number * 10 + static_cast<long>(value);
   }
+  order.year = number / 10000;
+  order.month_day = number % 10000;
   return order;
 }
 
@@ -284,7 +285,11 @@ int16_t day_difference(int16_t later, int16_t earlier) {
 // The date (DDMMYYYY) turned into YYYYMMDD and compared with `today` as 8 characters, so that a
 // space sorts below any digit; `parsed` is the date as read, `digits` whether it is eight digits.
 bool after_today(std::string_view date, bool digits, const ParsedDate& parsed, const RumCheck& c) {
-  if (digits && c.today_date.digits) return yyyymmdd_number(parsed) > c.today_date.number;
+  if (digits && c.today_date.digits) {
+    // The year settles nearly every date.
+    if (parsed.year != c.today_date.year) return parsed.year > c.today_date.year;
+    return parsed.month * 100 + parsed.day > c.today_date.month_day;
+  }
   return date_key(date) > c.today_date.key;
 }
 

@@ -347,6 +347,9 @@ TEST(RumControls, ExitDate) {
       {"not a date", one_rum, with(0, f::exit_date, "31042024"), {1, 1, 30}},
       {"before the entry", one_rum, with(0, f::exit_date, "28022024"), {1, 1, 32}},
       {"after today", one_rum, with(0, f::exit_date, "16062024"), {1, 1, 65}},
+      {"today", one_rum, with(0, f::exit_date, "15062024"), {1, 0}},
+      {"a later month, an earlier day", one_rum, with(0, f::exit_date, "01072024"), {1, 1, 65}},
+      {"a later year", one_rum, with(0, f::exit_date, "01012025"), {1, 1, 65}},
       // With a blocked entry the order of the dates is not judged.
       {"entry not a date",
        one_rum,
