@@ -62,21 +62,36 @@ constexpr RumField all_digit_fields[] = {
     rum_field::procedure_count,
 };
 
-// The fixed part read as words of eight characters (date_detail::load_eight), and for each
-// word the bytes that all_digit_fields cover.
-constexpr std::size_t digit_words = 10;
-static_assert(8 * digit_words <= rum_record_size);
+// The fixed part read as eight words of eight characters (date_detail::load_eight), placed so
+// that together they cover every field of all_digit_fields, and for each word the bytes that
+// those fields hold.
+constexpr std::array<std::size_t, 8> digit_word_offsets = {0, 8, 16, 24, 40, 49, 57, 65};
+static_assert(digit_word_offsets.back() + 8 <= rum_record_size);
 
-constexpr std::array<uint64_t, digit_words> make_digit_lanes() {
-  std::array<uint64_t, digit_words> lanes{};
+struct DigitLanes {
+  std::array<uint64_t, digit_word_offsets.size()> lanes{};
+  bool covers_every_field = true;
+};
+
+constexpr DigitLanes make_digit_lanes() {
+  DigitLanes d;
   for (const RumField& f : all_digit_fields) {
     for (std::size_t p = f.offset; p < f.offset + f.width; ++p) {
-      lanes[p / 8] |= uint64_t{0xFF} << (8 * (p % 8));
+      bool covered = false;
+      for (std::size_t k = 0; k < digit_word_offsets.size() && !covered; ++k) {
+        const std::size_t begin = digit_word_offsets[k];
+        if (p >= begin && p < begin + 8) {
+          d.lanes[k] |= uint64_t{0xFF} << (8 * (p - begin));
+          covered = true;
+        }
+      }
+      d.covers_every_field = d.covers_every_field && covered;
     }
   }
-  return lanes;
+  return d;
 }
-constexpr std::array<uint64_t, digit_words> digit_lanes = make_digit_lanes();
+constexpr DigitLanes digit_lanes = make_digit_lanes();
+static_assert(digit_lanes.covers_every_field);
 
 // Whether every field of all_digit_fields is all digits and the FINESS number's second character
 // is a letter or a digit: then each of their pictures holds, and no picture check of them can
@@ -88,11 +103,11 @@ bool fixed_part_is_plain(const RumRecord& rum) {
   constexpr uint64_t threes = 0x3030303030303030u;
   constexpr uint64_t sixes = 0x0606060606060606u;
   uint64_t faults = 0;
-  for (std::size_t k = 0; k < digit_words; ++k) {
-    const uint64_t bytes = date_detail::load_eight(rum.text.data() + 8 * k);
+  for (std::size_t k = 0; k < digit_word_offsets.size(); ++k) {
+    const uint64_t bytes = date_detail::load_eight(rum.text.data() + digit_word_offsets[k]);
     const uint64_t high_not_3 = (bytes & high_halves) ^ threes;
     const uint64_t low_above_9 = ((bytes & low_halves) + sixes) & high_halves;
-    faults |= (high_not_3 | low_above_9) & digit_lanes[k];
+    faults |= (high_not_3 | low_above_9) & digit_lanes.lanes[k];
   }
   return faults == 0 && picture_detail::accepts('A', rum.text[1]);
 }
