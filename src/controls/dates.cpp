@@ -11,11 +11,19 @@ ParsedDate parse_date_by_rule(std::string_view date8) {
   return {read_decimal_at(date8, 0, 2), read_decimal_at(date8, 2, 2), read_decimal_at(date8, 4, 4)};
 }
 
-}  // namespace date_detail
+int16_t day_number_by_rule(const ParsedDate& d) {
+  // 365 a year from 1980 to year - 1, plus one for each leap year among them; none up to 1980.
+  long days = d.year > 1980 ? days_before_year(d.year) : 0;
+  if (month_in_range(d.month)) days += days_before_month[is_leap_year(d.year) ? 1 : 0][d.month - 1];
+  days += d.day;
+  return wrap16(days);
+}
 
-int16_t days_between(std::string_view first, std::string_view second) {
+int16_t days_between_by_rule(std::string_view first, std::string_view second) {
   return capped_day_difference(day_number(first), day_number(second));
 }
+
+}  // namespace date_detail
 
 std::array<char, 8> to_yyyymmdd(std::string_view date8) {
   std::array<char, 8> out{};

@@ -3,7 +3,6 @@
 // 16-bit two's complement counts, day 1 being 1 January 1980.
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "base/decimal.h"
@@ -16,6 +15,11 @@ struct ParsedDate {
   long month = 0;
   long year = 0;
 };
+
+constexpr bool is_leap_year(long year) {
+  // Every year divisible by 400 is divisible by 4: the test by 4 alone settles three years in four.
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 namespace date_detail {
 
@@ -49,6 +53,35 @@ inline constexpr std::array<int32_t, 128> tabled_days_before_year = [] {
   return days;
 }();
 
+// For the tabled years, the day number of the day before the first of every month: entry
+// [y][m - 1] for the year first_tabled_year + y, to which the day is added.
+inline constexpr std::array<std::array<int32_t, 12>, 128> tabled_days_before_month = [] {
+  std::array<std::array<int32_t, 12>, 128> days{};
+  for (std::size_t y = 0; y < days.size(); ++y) {
+    const int leap = is_leap_year(first_tabled_year + static_cast<long>(y)) ? 1 : 0;
+    for (std::size_t m = 0; m < 12; ++m) {
+      days[y][m] = tabled_days_before_year[y] + days_before_month[leap][m];
+    }
+  }
+  return days;
+}();
+
+// day_number for a date whose year or month the table does not hold (dates.cpp).
+int16_t day_number_by_rule(const ParsedDate& d);
+
+// days_between for two dates that are not both eight digits (dates.cpp).
+int16_t days_between_by_rule(std::string_view first, std::string_view second);
+
+// The eight characters at `text` as one number, the first character in the lowest byte,
+// whatever the machine's byte order. Written out byte by byte, a form that compilers turn into
+// one load where the order allows it.
+inline uint64_t load_eight(const char* text) {
+  const auto byte = [text](int i) {
+    return static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+  };
+  return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) | byte(7);
+}
+
 // parse_date for a text that is not eight digits: each field by the decimal reading rule.
 ParsedDate parse_date_by_rule(std::string_view date8);
 
@@ -58,22 +91,33 @@ ParsedDate parse_date_by_rule(std::string_view date8);
 // byte must have the high half 3 (0x30 to 0x3F), and adding 6 to it must leave that half 3, which
 // holds for a low half of at most 9. Once every high half is 3, the addition carries into no
 // other byte.
-inline bool eight_digits(const char* text) {
+inline bool eight_digits_in(uint64_t bytes) {
   constexpr uint64_t high_halves = 0xF0F0F0F0F0F0F0F0u;
   constexpr uint64_t threes = 0x3030303030303030u;
   constexpr uint64_t sixes = 0x0606060606060606u;
-  uint64_t bytes = 0;
-  std::memcpy(&bytes, text, 8);
   return (bytes & high_halves) == threes && ((bytes + sixes) & high_halves) == threes;
+}
+inline bool eight_digits(const char* text) {
+  return eight_digits_in(date_detail::load_eight(text));
+}
+
+// The date in `bytes` (load_eight of eight digits). Once '0' is taken from every byte, each
+// byte holds its digit; ten times the bytes plus the bytes moved down by one puts in byte 2k
+// the two-digit number of characters 2k and 2k + 1 (at most 99: nothing carries).
+inline ParsedDate date_of_eight_digits(uint64_t bytes) {
+  const uint64_t digits = bytes - 0x3030303030303030u;
+  const uint64_t pairs = digits * 10 + (digits >> 8);
+  const auto pair = [pairs](int k) { return static_cast<long>((pairs >> (16 * k)) & 0xFFu); };
+  return {pair(0), pair(1), pair(2) * 100 + pair(3)};
 }
 
 // Reads `date8` into `out` when its first eight characters are all digits, the form of nearly
 // every date; false (and `out` untouched) otherwise.
 inline bool parse_eight_digits(std::string_view date8, ParsedDate& out) {
-  if (date8.size() < 8 || !eight_digits(date8.data())) return false;
-  const auto digit = [date8](std::size_t i) { return static_cast<long>(date8[i] - '0'); };
-  out = {digit(0) * 10 + digit(1), digit(2) * 10 + digit(3),
-         ((digit(4) * 10 + digit(5)) * 10 + digit(6)) * 10 + digit(7)};
+  if (date8.size() < 8) return false;
+  const uint64_t bytes = date_detail::load_eight(date8.data());
+  if (!eight_digits_in(bytes)) return false;
+  out = date_of_eight_digits(bytes);
   return true;
 }
 
@@ -84,11 +128,6 @@ inline ParsedDate parse_date(std::string_view date8) {
   return date_detail::parse_date_by_rule(date8);
 }
 
-constexpr bool is_leap_year(long year) {
-  // Every year divisible by 400 is divisible by 4: the test by 4 alone settles three years in four.
-  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
 inline bool is_invalid_date(const ParsedDate& d) {
   if (!date_detail::month_in_range(d.month) || d.day < 1) return true;
   return d.day > date_detail::days_in_month[is_leap_year(d.year) ? 1 : 0][d.month - 1];
@@ -96,20 +135,14 @@ inline bool is_invalid_date(const ParsedDate& d) {
 inline bool is_invalid_date(std::string_view date8) { return is_invalid_date(parse_date(date8)); }
 
 // Whole-number day number wrapped to 16 bits; a month outside 1 to 12 counts 0 days before it,
-// the day is added as parsed.
+// the day is added as parsed. The years 1980 to 2107 and their months are read from a table.
 inline int16_t day_number(const ParsedDate& d) {
-  using namespace date_detail;
-  // 365 a year from 1980 to year - 1, plus one for each leap year among them; none up to 1980.
-  long days = 0;
-  const unsigned long tabled = static_cast<unsigned long>(d.year - first_tabled_year);
-  if (tabled < tabled_days_before_year.size()) {
-    days = tabled_days_before_year[tabled];
-  } else if (d.year > 1980) {
-    days = days_before_year(d.year);
+  const unsigned long tabled = static_cast<unsigned long>(d.year - date_detail::first_tabled_year);
+  const unsigned long month = static_cast<unsigned long>(d.month - 1);
+  if (tabled < date_detail::tabled_days_before_month.size() && month < 12) {
+    return wrap16(date_detail::tabled_days_before_month[tabled][month] + d.day);
   }
-  if (month_in_range(d.month)) days += days_before_month[is_leap_year(d.year) ? 1 : 0][d.month - 1];
-  days += d.day;
-  return wrap16(days);
+  return date_detail::day_number_by_rule(d);
 }
 inline int16_t day_number(std::string_view date8) { return day_number(parse_date(date8)); }
 
@@ -119,8 +152,57 @@ inline int16_t capped_day_difference(int16_t first, int16_t second) {
   return difference > 999 ? int16_t{999} : difference;
 }
 
-// day_number(second) - day_number(first), wrapped to 16 bits, then 999 when above 999.
-int16_t days_between(std::string_view first, std::string_view second);
+namespace date_detail {
+
+// Whether the two words (load_eight) are both eight digits: eight_digits_in of each, joined.
+// Where a high half is not 3 the first test of its word fails, whatever the addition did.
+inline bool both_eight_digits(uint64_t first, uint64_t second) {
+  constexpr uint64_t high_halves = 0xF0F0F0F0F0F0F0F0u;
+  constexpr uint64_t threes = 0x3030303030303030u;
+  constexpr uint64_t sixes = 0x0606060606060606u;
+  const auto faults = [](uint64_t bytes) {
+    return ((bytes & high_halves) ^ threes) | (((bytes + sixes) & high_halves) ^ threes);
+  };
+  return (faults(first) | faults(second)) == 0;
+}
+
+// day_number of the eight digits in `bytes`, into `days` before the 16-bit wrap, when their year
+// is tabled and their month is 1 to 12; false otherwise. The pairs are those of
+// date_of_eight_digits.
+inline bool tabled_day_number(uint64_t bytes, long& days) {
+  const uint64_t digits = bytes - 0x3030303030303030u;
+  const uint64_t pairs = digits * 10 + (digits >> 8);
+  const auto pair = [pairs](int k) {
+    return static_cast<unsigned long>((pairs >> (16 * k)) & 0xFFu);
+  };
+  const unsigned long year = pair(2) * 100 + pair(3);
+  const unsigned long tabled = year - static_cast<unsigned long>(first_tabled_year);
+  const unsigned long month = pair(1) - 1;
+  if (tabled >= tabled_days_before_month.size() || month >= 12) return false;
+  days = tabled_days_before_month[tabled][month] + static_cast<long>(pair(0));
+  return true;
+}
+
+}  // namespace date_detail
+
+// day_number(second) - day_number(first), wrapped to 16 bits, then 999 when above 999. Two
+// dates of eight digits in the tabled years, the form of nearly every pair, are counted here;
+// others in dates.cpp.
+inline int16_t days_between(std::string_view first, std::string_view second) {
+  using namespace date_detail;
+  if (first.size() >= 8 && second.size() >= 8) {
+    const uint64_t first_bytes = load_eight(first.data());
+    const uint64_t second_bytes = load_eight(second.data());
+    long first_days = 0;
+    long second_days = 0;
+    if (both_eight_digits(first_bytes, second_bytes) &&
+        tabled_day_number(first_bytes, first_days) &&
+        tabled_day_number(second_bytes, second_days)) {
+      return capped_day_difference(wrap16(first_days), wrap16(second_days));
+    }
+  }
+  return days_between_by_rule(first, second);
+}
 
 // YYYYMMDD from DDMMYYYY by moving characters, nothing validated.
 std::array<char, 8> to_yyyymmdd(std::string_view date8);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <tuple>
 
 #include "base/decimal.h"
 #include "controls/dates.h"
@@ -44,6 +45,79 @@ int picture_code(std::string_view field) {
   return 0;
 }
 
+// The fields of the fixed part whose pictures a RUM without fault fills with digits alone,
+// the first character of the FINESS number aside (its second character may be a letter). The
+// dates are not among them: their reading already tells whether they are eight digits.
+constexpr RumField all_digit_fields[] = {
+    {0, 1},  // FINESS number, but for its second character
+    {2, 7},
+    rum_field::rss_number,
+    rum_field::sex,
+    rum_field::unit_number,
+    rum_field::entry_mode,
+    rum_field::exit_mode,
+    rum_field::postcode,
+    rum_field::seance_count,
+    rum_field::das_count,
+    rum_field::procedure_count,
+};
+
+// The fixed part read as eight words of eight characters (date_detail::load_eight), placed so
+// that together they cover every field of all_digit_fields, and for each word the bytes that
+// those fields hold.
+constexpr std::array<std::size_t, 8> digit_word_offsets = {0, 8, 16, 24, 40, 49, 57, 65};
+static_assert(digit_word_offsets.back() + 8 <= rum_record_size);
+
+struct DigitLanes {
+  std::array<uint64_t, digit_word_offsets.size()> lanes{};
+  bool covers_every_field = true;
+};
+
+constexpr DigitLanes make_digit_lanes() {
+  DigitLanes d;
+  for (const RumField& f : all_digit_fields) {
+    for (std::size_t p = f.offset; p < f.offset + f.width; ++p) {
+      bool covered = false;
+      for (std::size_t k = 0; k < digit_word_offsets.size() && !covered; ++k) {
+        const std::size_t begin = digit_word_offsets[k];
+        if (p >= begin && p < begin + 8) {
+          d.lanes[k] |= uint64_t{0xFF} << (8 * (p - begin));
+          covered = true;
+        }
+      }
+      d.covers_every_field = d.covers_every_field && covered;
+    }
+  }
+  return d;
+}
+constexpr DigitLanes digit_lanes = make_digit_lanes();
+static_assert(digit_lanes.covers_every_field);
+
+// Whether every field of all_digit_fields is all digits and the FINESS number's second character
+// is a letter or a digit: then each of their pictures holds, and no picture check of them can
+// give a code. A byte is a digit when its high half is 3 and its low half plus 6 stays below 16;
+// the halves are taken apart first, so that no addition carries into the next byte.
+bool fixed_part_is_plain(const RumRecord& rum) {
+  constexpr uint64_t high_halves = 0xF0F0F0F0F0F0F0F0u;
+  constexpr uint64_t low_halves = 0x0F0F0F0F0F0F0F0Fu;
+  constexpr uint64_t threes = 0x3030303030303030u;
+  constexpr uint64_t sixes = 0x0606060606060606u;
+  uint64_t faults = 0;
+  for (std::size_t k = 0; k < digit_word_offsets.size(); ++k) {
+    const uint64_t bytes = date_detail::load_eight(rum.text.data() + digit_word_offsets[k]);
+    const uint64_t high_not_3 = (bytes & high_halves) ^ threes;
+    const uint64_t low_above_9 = ((bytes & low_halves) + sixes) & high_halves;
+    faults |= (high_not_3 | low_above_9) & digit_lanes.lanes[k];
+  }
+  return faults == 0 && picture_detail::accepts('A', rum.text[1]);
+}
+
+// picture_code for a field of all_digit_fields: nothing to check when the fixed part is plain.
+template <const PictureRule& rule>
+int digit_field_code(bool plain, std::string_view field) {
+  return plain ? 0 : picture_code<rule>(field);
+}
+
 // The three dates of one RUM, read once for all the controls of the stay that look at them: a
 // RUM's controls also read the previous RUM's exit and the first RUM's entry.
 struct RumDates {
@@ -59,7 +133,7 @@ struct RumDates {
 };
 
 // Reads one date; true when it is eight digits.
-bool read_date(std::string_view text, ParsedDate& date) {
+inline bool read_date(std::string_view text, ParsedDate& date) {
   if (parse_eight_digits(text, date)) return true;
   date = date_detail::parse_date_by_rule(text);
   return false;
@@ -110,16 +184,14 @@ uint64_t date_key(std::string_view date8) {
   return key;
 }
 
-// `today` as a date_key, and as a number when it is eight digits.
+// `today` as a date_key, and as numbers when it is eight digits: between two texts of eight
+// digits, YYYYMMDD orders as the years do, then as month * 100 + day.
 struct TodayOrder {
   uint64_t key = 0;
   bool digits = false;
-  long number = 0;  // YYYYMMDD
+  long year = 0;       // YYYY
+  long month_day = 0;  // MMDD
 };
-
-// A date's YYYYMMDD as a number, for a date read from eight digits: between two texts of eight
-// digits, the numbers order as the texts do.
-long yyyymmdd_number(const ParsedDate& d) { return (d.year * 100 + d.month) * 100 + d.day; }
 
 TodayOrder make_today_order(const std::array<char, 9>& today) {
   TodayOrder order;
@@ -127,11 +199,14 @@ TodayOrder make_today_order(const std::array<char, 9>& today) {
     order.key = order.key << 8 | static_cast<unsigned char>(today[i]);
   }
   order.digits = true;
+  long number = 0;  // YYYYMMDD
   for (std::size_t i = 0; i < 8; ++i) {
     const unsigned value = static_cast<unsigned char>(today[i]) - unsigned{'0'};
     order.digits = order.digits && value <= 9;
-    order.number = order.number * 10 + static_cast<long>(value);
+    number = number * 10 + static_cast<long>(value);
   }
+  order.year = number / 10000;
+  order.month_day = number % 10000;
   return order;
 }
 
@@ -149,11 +224,9 @@ const Today& today_for(const LocalTime& now) {
     Today today;
   };
   thread_local Cache cache;
-  const LocalTime& t = cache.time;
-  const bool same = cache.filled && t.year == now.year && t.month == now.month &&
-                    t.day == now.day && t.hour == now.hour && t.minute == now.minute &&
-                    t.second == now.second && t.weekday == now.weekday;
-  if (!same) {
+  // LocalTime is seven ints and nothing else: comparing its bytes compares its fields.
+  static_assert(sizeof(LocalTime) == 7 * sizeof(int));
+  if (!cache.filled || std::memcmp(&cache.time, &now, sizeof(LocalTime)) != 0) {
     cache.today.text = today_from(now);
     cache.today.order = make_today_order(cache.today.text);
     cache.time = now;
@@ -183,7 +256,8 @@ struct RumCheck {
         entry(dates.entry),
         exit(dates.exit),
         birth(dates.birth),
-        days_in_unit(wrap16(static_cast<long>(dates.exit_day) - dates.entry_day)) {}
+        days_in_unit(wrap16(static_cast<long>(dates.exit_day) - dates.entry_day)),
+        plain(fixed_part_is_plain(rum)) {}
 
   StayWorkspace& workspace;
   int r;
@@ -202,6 +276,8 @@ struct RumCheck {
   const ParsedDate& birth;
   // Exit day number minus entry day number, in 16 bits.
   int16_t days_in_unit;
+  // fixed_part_is_plain(rum): the pictures of all_digit_fields hold.
+  bool plain;
   bool entry_blocked = false;
   bool birth_blocked = false;
   bool exit_blocked = false;
@@ -224,7 +300,11 @@ int16_t day_difference(int16_t later, int16_t earlier) {
 // The date (DDMMYYYY) turned into YYYYMMDD and compared with `today` as 8 characters, so that a
 // space sorts below any digit; `parsed` is the date as read, `digits` whether it is eight digits.
 bool after_today(std::string_view date, bool digits, const ParsedDate& parsed, const RumCheck& c) {
-  if (digits && c.today_date.digits) return yyyymmdd_number(parsed) > c.today_date.number;
+  if (digits && c.today_date.digits) {
+    // The year settles nearly every date.
+    if (parsed.year != c.today_date.year) return parsed.year > c.today_date.year;
+    return parsed.month * 100 + parsed.day > c.today_date.month_day;
+  }
   return date_key(date) > c.today_date.key;
 }
 
@@ -236,13 +316,15 @@ std::string_view year_of(std::string_view date) { return date.substr(4, 4); }
 // 1. FINESS number.
 constexpr PictureRule finess_picture{"9A9999999", PictureSpan::whole, 9, 75, 76, 76};
 
-int finess_control(const RumCheck& c) { return picture_code<finess_picture>(c.rum.finess()); }
+int finess_control(const RumCheck& c) {
+  return digit_field_code<finess_picture>(c.plain, c.rum.finess());
+}
 
 // 2. RSS number, the same on every RUM of the stay.
 constexpr PictureRule rss_number_picture{"9999999", PictureSpan::from_first, 0, 11, 61, 61};
 
 int rss_number_control(const RumCheck& c) {
-  if (int code = picture_code<rss_number_picture>(c.rum.rss_number())) return code;
+  if (int code = digit_field_code<rss_number_picture>(c.plain, c.rum.rss_number())) return code;
   if (c.several && c.rum.rss_number() != c.first.rss_number()) return 10;
   return 0;
 }
@@ -290,7 +372,7 @@ int birth_date_control(const RumCheck& c) {
 constexpr PictureRule sex_picture{"9", PictureSpan::whole, 1, 16, 16, 16};
 
 int sex_control(const RumCheck& c) {
-  if (int code = picture_code<sex_picture>(c.rum.field(rum_field::sex))) return code;
+  if (int code = digit_field_code<sex_picture>(c.plain, c.rum.field(rum_field::sex))) return code;
   if (!is_one_of(c.rum.sex(), "12")) return 17;
   if (c.several && c.rum.sex() != c.first.sex()) return 46;
   return 0;
@@ -300,14 +382,14 @@ int sex_control(const RumCheck& c) {
 constexpr PictureRule unit_number_picture{"ZZZZ", PictureSpan::trimmed, 0, 62, 0, 0};
 
 int unit_number_control(const RumCheck& c) {
-  return picture_code<unit_number_picture>(c.rum.unit_number());
+  return digit_field_code<unit_number_picture>(c.plain, c.rum.unit_number());
 }
 
 // 7. Entry mode: only a blank one is reported.
 constexpr PictureRule entry_mode_picture{"9", PictureSpan::trimmed, 1, 24, 0, 0};
 
 int entry_mode_control(const RumCheck& c) {
-  return picture_code<entry_mode_picture>(c.rum.field(rum_field::entry_mode));
+  return digit_field_code<entry_mode_picture>(c.plain, c.rum.field(rum_field::entry_mode));
 }
 
 // 8. Entry mode and provenance, and how the entry chains with the stay's other RUM.
@@ -363,7 +445,7 @@ int exit_date_control(const RumCheck& c) {
 constexpr PictureRule exit_mode_picture{"9", PictureSpan::trimmed, 1, 33, 0, 0};
 
 int exit_mode_control(const RumCheck& c) {
-  return picture_code<exit_mode_picture>(c.rum.field(rum_field::exit_mode));
+  return digit_field_code<exit_mode_picture>(c.plain, c.rum.field(rum_field::exit_mode));
 }
 
 // 11. Exit mode and destination, and how the exit chains with the stay's other RUM.
@@ -408,21 +490,25 @@ int short_stay_control(const RumCheck& c) {
 // 13. Postcode.
 constexpr PictureRule postcode_picture{"99999", PictureSpan::whole, 5, 80, 81, 81};
 
-int postcode_control(const RumCheck& c) { return picture_code<postcode_picture>(c.rum.postcode()); }
+int postcode_control(const RumCheck& c) {
+  return digit_field_code<postcode_picture>(c.plain, c.rum.postcode());
+}
 
 // 14. Weight, first RUM only: only a bad character is reported.
 constexpr PictureRule weight_picture{"9999", PictureSpan::from_first, 3, 0, 0, 82};
 
 int weight_control(const RumCheck& c) {
-  return c.is_first() ? picture_code<weight_picture>(c.rum.weight()) : 0;
+  // A blank weight, the common one, gives the blank code: none.
+  if (!c.is_first() || c.rum.weight() == "    ") return 0;
+  return picture_code<weight_picture>(c.rum.weight());
 }
 
 // 15. Séance count: séances only in a stay of one RUM, at most 40.
 constexpr PictureRule seance_count_picture{"99", PictureSpan::trimmed, 0, 0, 0, 36};
 
 int seance_count_control(const RumCheck& c) {
-  if (int code = picture_code<seance_count_picture>(c.rum.seance_count())) return code;
-  const int n = read_count(c.rum.seance_count());
+  if (int code = digit_field_code<seance_count_picture>(c.plain, c.rum.seance_count())) return code;
+  const int n = read_count_field(c.rum.seance_count().data());
   if (c.several && n != 0) return 37;
   if (n > 40) return 66;
   return 0;
@@ -438,15 +524,15 @@ int filler_control(const RumCheck& c) { return c.rum.filler_1() == "    " ? 0 : 
 constexpr PictureRule das_count_picture{"99", PictureSpan::from_first, 0, 55, 56, 56};
 
 int das_count_control(const RumCheck& c) {
-  if (int code = picture_code<das_count_picture>(c.rum.das_count())) return code;
-  return read_count(c.rum.das_count()) > 15 ? 56 : 0;
+  if (int code = digit_field_code<das_count_picture>(c.plain, c.rum.das_count())) return code;
+  return read_count_field(c.rum.das_count().data()) > 15 ? 56 : 0;
 }
 
 // 19. Procedure count.
 constexpr PictureRule procedure_count_picture{"99", PictureSpan::from_first, 0, 57, 58, 58};
 
 int procedure_count_control(const RumCheck& c) {
-  return picture_code<procedure_count_picture>(c.rum.procedure_count());
+  return digit_field_code<procedure_count_picture>(c.plain, c.rum.procedure_count());
 }
 
 // 20. Diagnosis slots: the DP, then the DR and the DAS, each judged by its form and by the
@@ -474,13 +560,39 @@ bool begins_u_to_y(std::string_view code) {
   return l >= 'U' && l <= 'Y';
 }
 
-bool has_diagnosis_form(std::string_view code) {
-  return check_picture(code, diagnosis_picture, PictureSpan::whole, 3) == PictureResult::ok;
+// For every character, one bit for each position of a diagnosis code (X99++Z) that accepts it.
+constexpr std::array<uint8_t, 256> make_diagnosis_position_bits() {
+  std::array<uint8_t, 256> bits{};
+  for (int c = 0; c < 256; ++c) {
+    for (std::size_t p = 0; p < diagnosis_picture.size(); ++p) {
+      if (picture_detail::accepts(diagnosis_picture[p], static_cast<char>(c))) {
+        bits[static_cast<std::size_t>(c)] |= static_cast<uint8_t>(1u << p);
+      }
+    }
+  }
+  return bits;
+}
+constexpr std::array<uint8_t, 256> diagnosis_position_bits = make_diagnosis_position_bits();
+
+// The form of a diagnosis code: every position accepts its character. The picture covers the
+// whole code and its first position takes no blank, so the full picture check says the same.
+bool has_diagnosis_form(const DiagnosisCode& code) {
+  unsigned accepted = 0;
+  for (std::size_t p = 0; p < code.size(); ++p) {
+    accepted |= diagnosis_position_bits[static_cast<unsigned char>(code[p])] & (1u << p);
+  }
+  return accepted == (1u << code.size()) - 1;
+}
+static_assert(diagnosis_picture.size() == std::tuple_size_v<DiagnosisCode>);
+
+bool is_blank_diagnosis(const DiagnosisCode& code) {
+  return std::string_view(code.data(), code.size()) == blank_diagnosis;
 }
 
-void main_diagnosis_control(RumCheck& c, std::string_view code, const DiagnosisInfo& info) {
+void main_diagnosis_control(RumCheck& c, const DiagnosisCode& code, const DiagnosisInfo& info) {
   const uint8_t bits = info.attribute(diagnosis_bits_byte);
-  if (code == blank_diagnosis || begins_u_to_y(code)) {
+  const std::string_view text(code.data(), code.size());
+  if (is_blank_diagnosis(code) || begins_u_to_y(text)) {
     c.raise(40);
   } else if (!has_diagnosis_form(code)) {
     c.raise(41);
@@ -492,12 +604,14 @@ void main_diagnosis_control(RumCheck& c, std::string_view code, const DiagnosisI
   }
 }
 
-int associated_diagnosis_code(std::string_view code, const DiagnosisInfo& info,
-                              const AssociatedCodes& codes) {
-  const uint8_t bits = info.attribute(diagnosis_bits_byte);
-  if (code == blank_diagnosis) return 0;
+template <const AssociatedCodes& codes>
+int associated_diagnosis_code(const DiagnosisCode& code, const DiagnosisInfo& info) {
+  if (is_blank_diagnosis(code)) return 0;
   if (!has_diagnosis_form(code)) return codes.bad_character;
-  if ((bits & usable_bit) == 0 && !begins_u_to_y(code)) return codes.not_usable;
+  const uint8_t bits = info.attribute(diagnosis_bits_byte);
+  if ((bits & usable_bit) == 0 && !begins_u_to_y(std::string_view(code.data(), code.size()))) {
+    return codes.not_usable;
+  }
   if ((bits & refusal_bit) != 0) return codes.refused;
   return 0;
 }
@@ -525,15 +639,17 @@ void diagnosis_control(RumCheck& c) {
   const std::span<const DiagnosisCode> codes(w.diagnosis_codes);
   const std::span<const DiagnosisInfo> infos(w.diagnosis_info);
   const SlotRange slots = slots_of(w.diagnosis_start, c.r, codes.size());
-  for (std::size_t i = slots.begin; i < slots.end; ++i) {
-    const std::string_view code(codes[i].data(), codes[i].size());
-    const DiagnosisInfo& info = i < infos.size() ? infos[i] : no_diagnosis_info;
-    if (i == slots.begin) {
-      main_diagnosis_control(c, code, info);
-    } else {
-      const bool related = i == slots.begin + 1;
-      c.raise(associated_diagnosis_code(code, info, related ? related_diagnosis_codes : das_codes));
-    }
+  const auto info_of = [infos](std::size_t i) -> const DiagnosisInfo& {
+    return i < infos.size() ? infos[i] : no_diagnosis_info;
+  };
+  // The DP, then the DR, then the DAS.
+  std::size_t i = slots.begin;
+  if (i == slots.end) return;
+  main_diagnosis_control(c, codes[i], info_of(i));
+  if (++i == slots.end) return;
+  c.raise(associated_diagnosis_code<related_diagnosis_codes>(codes[i], info_of(i)));
+  for (++i; i < slots.end; ++i) {
+    c.raise(associated_diagnosis_code<das_codes>(codes[i], info_of(i)));
   }
 }
 

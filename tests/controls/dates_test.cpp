@@ -46,6 +46,14 @@ TEST(Dates, DayNumbersOfYearEndsFollowTheLengthsOfTheYears) {
     const long length = is_leap_year(year) ? 366 : 365;
     EXPECT_EQ(day_number("0101" + digits), wrap16(days_before + 1)) << year;
     EXPECT_EQ(day_number("3112" + digits), wrap16(days_before + length)) << year;
+    long days_before_month = 0;  // from 1 January to the first of `month`
+    for (int month = 1; month <= 12; ++month) {
+      const std::string first =
+          std::string(month < 10 ? "010" : "01") + std::to_string(month) + digits;
+      EXPECT_EQ(day_number(first), wrap16(days_before + days_before_month + 1)) << first;
+      static constexpr int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      days_before_month += lengths[month - 1] + (month == 2 && length == 366 ? 1 : 0);
+    }
     days_before += length;
   }
   EXPECT_EQ(day_number("01011979"), 1);  // no year counted up to 1980
@@ -58,6 +66,15 @@ TEST(Dates, DaysBetweenIsCappedAbove) {
   EXPECT_EQ(days_between("01041990", "01011990"), -90);
   EXPECT_EQ(days_between("01011990", "01011980"), -3653);
   EXPECT_EQ(days_between("31122069", "01012070"), 1);  // across the 16-bit wrap
+  // Dates that are not eight digits are read by the decimal rule, on either side.
+  EXPECT_EQ(days_between(" 5 31999", "10031999"), 5);
+  EXPECT_EQ(days_between("10031999", " 5 31999"), -5);
+  EXPECT_EQ(days_between(" 1 11990", " 1 41990"), 90);
+  EXPECT_EQ(days_between("01011990", "0101"), -3653);  // a year read as 0 counts no year
+  EXPECT_EQ(days_between("01011990", "01131990"), 0);  // month 13 counts no month
+  EXPECT_EQ(days_between("01011979", "01011980"), 0);  // no year counted up to 1980
+  // Month 0 counts no month; 2112 is past the tabled years: 48212 + 15 days, wrapped to 16 bits.
+  EXPECT_EQ(days_between("01011990", "15002112"), wrap16(48212 + 15) - 3654);
 }
 
 TEST(Dates, ToYyyymmddMovesCharactersOnly) {

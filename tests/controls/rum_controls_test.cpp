@@ -349,6 +349,9 @@ TEST(RumControls, ExitDate) {
       {"not a date", one_rum, with(0, f::exit_date, "31042024"), {1, 1, 30}},
       {"before the entry", one_rum, with(0, f::exit_date, "28022024"), {1, 1, 32}},
       {"after today", one_rum, with(0, f::exit_date, "16062024"), {1, 1, 65}},
+      {"today", one_rum, with(0, f::exit_date, "15062024"), {1, 0}},
+      {"a later month, an earlier day", one_rum, with(0, f::exit_date, "01072024"), {1, 1, 65}},
+      {"a later year", one_rum, with(0, f::exit_date, "01012025"), {1, 1, 65}},
       // With a blocked entry the order of the dates is not judged.
       {"entry not a date",
        one_rum,
@@ -502,6 +505,39 @@ TEST(RumControls, DasAndProcedureCounts) {
       {"procedure count negative", one_rum, with(0, f::procedure_count, "-1"), {1, 1, 58}},
       {"procedure count 99", one_rum, with(0, f::procedure_count, "99"), {1, 0}},
   });
+}
+
+// The fields whose pictures are digits alone are tested together before their own checks run:
+// a character just outside the digits at any one of their positions must still give the code
+// of that field's own controls (none for the unit number, which reports only a blank; the modes
+// report only a blank too, and then fail against their provenance or destination).
+TEST(RumControls, ANonDigitAnywhereInADigitFieldGivesTheCodeOfItsField) {
+  struct DigitField {
+    F field;
+    int code;
+  };
+  const DigitField fields[] = {
+      {f::finess, 76},    {f::rss_number, 61},   {f::sex, 16},          {f::unit_number, 0},
+      {f::entry_mode, 25}, {f::exit_mode, 34},     {f::postcode, 81},     {f::seance_count, 36},
+      {f::das_count, 56}, {f::procedure_count, 58},
+  };
+  for (const DigitField& d : fields) {
+    for (std::size_t k = 0; k < d.field.width; ++k) {
+      for (const char outside : {'/', ':', 'A'}) {
+        // The FINESS number's second character may be a letter.
+        if (d.field.offset == f::finess.offset && k == 1 && outside == 'A') continue;
+        TestStay stay = one_rum();
+        stay[0].text[d.field.offset + k] = outside;
+        const std::vector<int> expected =
+            d.code == 0 ? std::vector<int>{1, 0} : std::vector<int>{1, 1, d.code};
+        EXPECT_EQ(control(stay).rum_errors, expected)
+            << "offset " << d.field.offset << " position " << k << " '" << outside << "'";
+      }
+    }
+  }
+  TestStay stay = one_rum();
+  stay[0].text[1] = ':';  // not a letter either
+  EXPECT_EQ(control(stay).rum_errors, (std::vector<int>{1, 1, 76}));
 }
 
 TEST(RumControls, MainDiagnosis) {
