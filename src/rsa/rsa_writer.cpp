@@ -101,7 +101,7 @@ constexpr std::array<char, das_start> fixed_part_template() {
 
 constexpr std::array<char, das_start> fixed_part = fixed_part_template();
 
-using RecordText = std::array<char, max_record_size + 1>;  // and its line end
+using RecordText = std::array<char, max_record_size + 2>;  // and its CR+LF
 
 void put(char* out, std::string_view text) { std::memcpy(out, text.data(), text.size()); }
 
@@ -293,7 +293,7 @@ int put_procedures(char* out, const StayWorkspace& workspace, int& written) {
   return c_range;
 }
 
-// Builds the record and its line end in `record`; gives its length, line end included.
+// Builds the record in `record`, without its line end; gives its length.
 std::size_t build_record(RecordText& record, const StayLines& lines,
                          const StayWorkspace& workspace, const GroupingResult& result,
                          const GeographicTable* geographic, const ClinicGroupingOfStay& clinic,
@@ -370,7 +370,6 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
   put_2_digits(out + 73, c_range);
   put_2_digits(out + 75, c_range);
   put_2_digits(out + 119, written);
-  out[size++] = '\n';
   return size;
 }
 
@@ -401,10 +400,19 @@ int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingRe
   const int n = static_cast<int>(stay.rums.size());
   ClinicGroupingOfStay clinic = clinic_grouping_of_stay(lines, n, counters);
   RecordText record;
-  const std::size_t size =
-      build_record(record, lines, workspace, result, geographic, clinic, stay, n);
-  outputs.output.write(std::string_view(record.data(), size));
-  outputs.output.flush();
+  std::size_t size = build_record(record, lines, workspace, result, geographic, clinic, stay, n);
+  // A record without a line end inside it, as every record of well-formed tables is, goes out
+  // with its CR+LF as it stands; one that holds a "\n" (a table's text or an input field can
+  // hold any byte) goes through write(), which writes each of them as CR+LF.
+  if (std::memchr(record.data(), '\n', size) == nullptr) {
+    record[size++] = '\r';
+    record[size++] = '\n';
+    outputs.output.write_through(std::string_view(record.data(), size));
+  } else {
+    record[size++] = '\n';
+    outputs.output.write(std::string_view(record.data(), size));
+    outputs.output.flush();
+  }
 
   compare_grouping(clinic, result, n, stay.first().rss_number(), counters, outputs.differences);
   release_stay_arrays(workspace);
