@@ -150,12 +150,18 @@ void put_3_digits(char* out, long value) {
 
 // A NUL-terminated text of the grouping result, copied up to its terminator; the characters
 // that it lacks are blanks (a classification version that no stay has set is two blanks).
+// The field is copied whole, as a text that fills it (nearly every one) needs; a terminator
+// inside the field then turns the rest of it into blanks.
 template <std::size_t Width, std::size_t N>
 void put_text(char* out, const std::array<char, N>& text) {
   static_assert(Width < N, "the text holds its terminator after the field width");
-  std::size_t k = 0;
-  for (; k < Width && text[k] != '\0'; ++k) out[k] = text[k];
-  for (; k < Width; ++k) out[k] = ' ';
+  std::memcpy(out, text.data(), Width);
+  for (std::size_t k = 0; k < Width; ++k) {
+    if (text[k] == '\0') {
+      std::memset(out + k, ' ', Width - k);
+      return;
+    }
+  }
 }
 
 bool is_kept_procedure(const ProcedureCode& code) {
