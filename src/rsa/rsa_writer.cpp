@@ -245,14 +245,17 @@ class ListedDiagnoses {
 
   // Copies the codes of entries `first` to `end` - 1, six characters each, from `out` on.
   void put(char* out, std::size_t first, std::size_t end) const {
-    for (std::size_t entry = first; entry < end; ++entry, out += diagnosis_width) {
-      const int16_t slot = entry < entries_.size() ? entries_[entry] : int16_t{-1};
-      if (slot >= 0 && static_cast<std::size_t>(slot) < codes_.size()) {
-        std::memcpy(out, codes_[static_cast<std::size_t>(slot)].data(), diagnosis_width);
+    const std::size_t listed = std::max(first, std::min(end, entries_.size()));
+    for (std::size_t entry = first; entry < listed; ++entry, out += diagnosis_width) {
+      // A negative slot converts to a value beyond any array size.
+      const auto slot = static_cast<std::size_t>(entries_[entry]);
+      if (slot < codes_.size()) {
+        std::memcpy(out, codes_[slot].data(), diagnosis_width);
       } else {
         std::memset(out, ' ', diagnosis_width);
       }
     }
+    if (listed < end) std::memset(out, ' ', diagnosis_width * (end - listed));
   }
 
  private:
