@@ -355,7 +355,10 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
   const bool ghm_680 = result.ghm[0] == '6' && result.ghm[1] == '8' && result.ghm[2] == '0';
   put_3_digits(out + (ghm_680 ? 80 : 77), rums.total);
 
-  put_geographic_code(geographic, first.postcode(), std::span<char, 5>(out + 83, 5));
+  const std::array<char, 5> geo = (geographic != nullptr && geographic->is_open())
+                                      ? geographic_code(*geographic, first.postcode())
+                                      : fallback_geographic_code(first.postcode());
+  std::memcpy(out + 83, geo.data(), geo.size());
   put(out + 88, first.weight());
   put(out + 92, first.seance_count());
   put_3_digits(out + 94, rums.best_score);

@@ -69,65 +69,49 @@ std::array<char, 5> fallback_geographic_code(std::string_view postcode) {
   return {char_or_blank(postcode, 0), char_or_blank(postcode, 1), '9', '9', '9'};
 }
 
-void put_geographic_code(const GeographicTable* table, std::string_view postcode,
-                         std::span<char, 5> out) {
+std::array<char, 5> geographic_code(const GeographicTable& table, std::string_view postcode) {
   std::array<char, 5> code;
   if (postcode.size() >= code.size()) {
     std::copy_n(postcode.begin(), code.size(), code.begin());
   } else {
     copy_field(postcode, 0, code);
   }
-  std::copy_n(code.begin(), code.size(), out.begin());
-  if (table == nullptr || !table->is_open()) {
-    out[2] = out[3] = out[4] = '9';
-    return;
-  }
   const std::string_view text(code.data(), code.size());
-  if (text == "99999" || text == "99000") return;
-  // From here on `out` holds the code itself unless an entry gives another: the fallback keeps
-  // the first two characters and ends in "999".
+  if (text == "99999" || text == "99000") return code;
+  const std::array<char, 5> fallback{code[0], code[1], '9', '9', '9'};
+
   const long m = prefix_index(code);
+  if (m < 1 || m > highest_prefix) return fallback;
   const uint64_t at = index_offset + 2 * static_cast<uint64_t>(m - 1);
   uint16_t start = 0;
   uint16_t end = 0;
-  if (m < 1 || m > highest_prefix) {
-    // no entries
-  } else if (const uint8_t* in_place = bytes_in_place(table->file, at, 4)) {
+  if (const uint8_t* in_place = bytes_in_place(table.file, at, 4)) {
     start = static_cast<uint16_t>(in_place[0] << 8 | in_place[1]);
     end = static_cast<uint16_t>(in_place[2] << 8 | in_place[3]);
   } else {
-    start = read_u16(table->file, at);
-    end = read_u16(table->file, at + 2);
+    start = read_u16(table.file, at);
+    end = read_u16(table.file, at + 2);
   }
+  if (end <= start) return fallback;
 
   const uint8_t key = static_cast<uint8_t>((code[3] - '0') * 10 + (code[4] - '0'));
   // The prefix's entries, in place when they lie in the file; beyond its end they read as 0.
   const uint64_t first = entries_offset + 4 * static_cast<uint64_t>(start);
-  const uint8_t* entries =
-      end > start ? bytes_in_place(table->file, first, 4 * static_cast<uint64_t>(end - start))
-                  : nullptr;
+  const uint8_t* entries = bytes_in_place(table.file, first, 4 * static_cast<uint64_t>(end - start));
   for (uint32_t e = start; e < end; ++e) {
     std::array<uint8_t, 4> entry{};
     if (entries != nullptr) {
       std::copy_n(entries + 4 * static_cast<std::size_t>(e - start), entry.size(), entry.begin());
     } else {
-      table->file.read_at(entries_offset + 4 * static_cast<uint64_t>(e), entry);
+      table.file.read_at(entries_offset + 4 * static_cast<uint64_t>(e), entry);
     }
     if (entry[0] != key) continue;
     const uint32_t v = static_cast<uint32_t>(entry[1]) << 16 | static_cast<uint32_t>(entry[2]) << 8 |
                        entry[3];
-    if (v >= packed_limit) break;
-    const std::array<char, 5> unpacked = unpack(v);
-    std::copy_n(unpacked.begin(), unpacked.size(), out.begin());
-    return;
+    if (v >= packed_limit) return fallback;
+    return unpack(v);
   }
-  out[2] = out[3] = out[4] = '9';
-}
-
-std::array<char, 5> geographic_code(const GeographicTable& table, std::string_view postcode) {
-  std::array<char, 5> code;
-  put_geographic_code(&table, postcode, code);
-  return code;
+  return fallback;
 }
 
 }  // namespace talven

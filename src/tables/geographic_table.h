@@ -2,7 +2,6 @@
 // codegeog.tab: a 64-byte header, 1020 16-bit index entries, then 4-byte code entries (a key and
 // a 24-bit mixed-radix packed code). Optional: without it every postcode gets the fallback code.
 #include <array>
-#include <span>
 #include <string_view>
 
 #include "platform/read_only_file.h"
@@ -22,10 +21,5 @@ std::array<char, 5> fallback_geographic_code(std::string_view postcode);
 
 // The geographic code of a 5-character postcode, read from the open table.
 std::array<char, 5> geographic_code(const GeographicTable& table, std::string_view postcode);
-
-// Stores in `out` the geographic code of the postcode: read from the table when it is open,
-// the fallback code when there is no table or it is not open.
-void put_geographic_code(const GeographicTable* table, std::string_view postcode,
-                         std::span<char, 5> out);
 
 }  // namespace talven
