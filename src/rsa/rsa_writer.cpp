@@ -149,9 +149,9 @@ void put_3_digits(char* out, long value) {
 }
 
 // A NUL-terminated text of the grouping result, copied up to its terminator; the characters
-// that it lacks are blanks (a classification version that no stay has set is two blanks).
-// The field is copied whole, as a text that fills it (nearly every one) needs; a terminator
-// inside the field then turns the rest of it into blanks.
+// that it lacks are blanks (a classification version that no stay has set is two blanks). The
+// field is copied whole, as a text that fills it (nearly every one) needs; a terminator inside
+// it then turns the rest of it into blanks.
 template <std::size_t Width, std::size_t N>
 void put_text(char* out, const std::array<char, N>& text) {
   static_assert(Width < N, "the text holds its terminator after the field width");
