@@ -173,6 +173,16 @@ void TextOutput::print(const char* format, ...) {
   write(std::string_view(large.data(), static_cast<std::size_t>(length)));
 }
 
+void TextOutput::write_through(std::string_view bytes) {
+  if (handle_ == platform_detail::no_handle) return;
+  if (used_ == 0) {
+    write_out(bytes.data(), bytes.size());
+    return;
+  }
+  put_raw(bytes.data(), bytes.size());
+  flush();
+}
+
 void TextOutput::flush() {
   if (handle_ == platform_detail::no_handle) return;
   write_out(buffer_.data(), used_);

@@ -49,7 +49,17 @@ class TextOutput {
 #else
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
 #endif
+  // Writes `bytes` exactly as they are, buffered: no line end is converted (the caller has
+  // already put CR+LF where it wants them).
+  void write_as_is(std::string_view bytes) {
+    if (handle_ != platform_detail::no_handle) put_raw(bytes.data(), bytes.size());
+  }
   void flush();
+  // Writes `bytes` exactly as they are (no line end is converted: the caller has already put
+  // CR+LF where it wants them), after what the buffer holds, and flushes: when they fit the
+  // buffer, both go to the file in one write. With an empty buffer the bytes go out from where
+  // they lie, without a copy.
+  void write_through(std::string_view bytes);
   void close();
 
  private:

@@ -3,6 +3,7 @@
 // grouping: the comparison counters and the entries of diffghm.rsa.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "grouping/grouping_result.h"
@@ -19,6 +20,10 @@ struct ClinicGroupingOfStay {
   std::array<char, 3> ghm{' ', ' ', ' '};
   std::array<char, 2> return_code{' ', ' '};
 };
+// The three fields lie end to end, as they do in a line's clinic grouping: they are copied and
+// compared as one run of seven characters.
+static_assert(sizeof(ClinicGroupingOfStay) == 7, "the clinic's fields lie end to end");
+inline constexpr ClinicGroupingOfStay no_clinic_grouping{};  // all blank
 
 // Defined here, as it is taken once per stay on the way to the record. Only the lines that
 // stand for RUM of the stay as grouping left it are compared: after a unit merge the last lines
@@ -26,12 +31,11 @@ struct ClinicGroupingOfStay {
 // line's, as nearly every one does, is passed over in one comparison.
 inline ClinicGroupingOfStay clinic_grouping_of_stay(const StayLines& lines, int n,
                                                     RunCounters& counters) {
-  ClinicGroupingOfStay clinic;
-  if (lines.count <= 0) return clinic;
+  if (lines.count <= 0) return no_clinic_grouping;
   const ClinicGrouping& first = lines.slots[0].clinic_grouping;
-  std::copy_n(first.begin() + 2, 2, clinic.cmd.begin());
-  std::copy_n(first.begin() + 4, 3, clinic.ghm.begin());
-  std::copy_n(first.begin() + 7, 2, clinic.return_code.begin());
+  static_assert(std::tuple_size_v<ClinicGrouping> == 2 + sizeof(ClinicGroupingOfStay));
+  ClinicGroupingOfStay clinic;
+  std::memcpy(&clinic, first.data() + 2, sizeof clinic);
 
   const int last = std::min({n, lines.count, max_rums});
   bool cmd_differs = false;
@@ -68,14 +72,6 @@ bool same(const std::array<char, N>& a, const char* b) {
   return true;
 }
 
-template <std::size_t N>
-bool is_blank(const std::array<char, N>& a) {
-  for (char c : a) {
-    if (c != ' ') return false;
-  }
-  return true;
-}
-
 }  // namespace comparison_detail
 
 // Counts the comparison of the clinic's grouping with the computed one and lists a stay whose
@@ -83,7 +79,6 @@ bool is_blank(const std::array<char, N>& a) {
 inline void compare_grouping(const ClinicGroupingOfStay& clinic, const GroupingResult& computed,
                              int n, std::string_view rss_number, RunCounters& counters,
                              TextOutput& differences) {
-  using comparison_detail::is_blank;
   using comparison_detail::same;
   const bool computed_cm90 = computed.cmd[0] == '9' && computed.cmd[1] == '0';
 
@@ -108,7 +103,7 @@ inline void compare_grouping(const ClinicGroupingOfStay& clinic, const GroupingR
   }
 
   // A stay of A lines carries no clinic grouping: it is counted but not listed.
-  if (is_blank(clinic.cmd) && is_blank(clinic.ghm) && is_blank(clinic.return_code)) return;
+  if (std::memcmp(&clinic, &no_clinic_grouping, sizeof clinic) == 0) return;
 
   write_difference_entry(clinic, computed, rss_number, differences);
 }

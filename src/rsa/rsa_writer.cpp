@@ -101,7 +101,7 @@ constexpr std::array<char, das_start> fixed_part_template() {
 
 constexpr std::array<char, das_start> fixed_part = fixed_part_template();
 
-using RecordText = std::array<char, max_record_size + 1>;  // and its line end
+using RecordText = std::array<char, max_record_size + 2>;  // and its CR+LF
 
 void put(char* out, std::string_view text) { std::memcpy(out, text.data(), text.size()); }
 
@@ -149,13 +149,19 @@ void put_3_digits(char* out, long value) {
 }
 
 // A NUL-terminated text of the grouping result, copied up to its terminator; the characters
-// that it lacks are blanks (a classification version that no stay has set is two blanks).
+// that it lacks are blanks (a classification version that no stay has set is two blanks). The
+// field is copied whole, as a text that fills it (nearly every one) needs; a terminator inside
+// it then turns the rest of it into blanks.
 template <std::size_t Width, std::size_t N>
 void put_text(char* out, const std::array<char, N>& text) {
   static_assert(Width < N, "the text holds its terminator after the field width");
-  std::size_t k = 0;
-  for (; k < Width && text[k] != '\0'; ++k) out[k] = text[k];
-  for (; k < Width; ++k) out[k] = ' ';
+  std::memcpy(out, text.data(), Width);
+  for (std::size_t k = 0; k < Width; ++k) {
+    if (text[k] == '\0') {
+      std::memset(out + k, ' ', Width - k);
+      return;
+    }
+  }
 }
 
 bool is_kept_procedure(const ProcedureCode& code) {
@@ -239,14 +245,17 @@ class ListedDiagnoses {
 
   // Copies the codes of entries `first` to `end` - 1, six characters each, from `out` on.
   void put(char* out, std::size_t first, std::size_t end) const {
-    for (std::size_t entry = first; entry < end; ++entry, out += diagnosis_width) {
-      const int16_t slot = entry < entries_.size() ? entries_[entry] : int16_t{-1};
-      if (slot >= 0 && static_cast<std::size_t>(slot) < codes_.size()) {
-        std::memcpy(out, codes_[static_cast<std::size_t>(slot)].data(), diagnosis_width);
+    const std::size_t listed = std::max(first, std::min(end, entries_.size()));
+    for (std::size_t entry = first; entry < listed; ++entry, out += diagnosis_width) {
+      // A negative slot converts to a value beyond any array size.
+      const auto slot = static_cast<std::size_t>(entries_[entry]);
+      if (slot < codes_.size()) {
+        std::memcpy(out, codes_[slot].data(), diagnosis_width);
       } else {
         std::memset(out, ' ', diagnosis_width);
       }
     }
+    if (listed < end) std::memset(out, ' ', diagnosis_width * (end - listed));
   }
 
  private:
@@ -293,7 +302,7 @@ int put_procedures(char* out, const StayWorkspace& workspace, int& written) {
   return c_range;
 }
 
-// Builds the record and its line end in `record`; gives its length, line end included.
+// Builds the record in `record`, without its line end; gives its length.
 std::size_t build_record(RecordText& record, const StayLines& lines,
                          const StayWorkspace& workspace, const GroupingResult& result,
                          const GeographicTable* geographic, const ClinicGroupingOfStay& clinic,
@@ -370,7 +379,6 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
   put_2_digits(out + 73, c_range);
   put_2_digits(out + 75, c_range);
   put_2_digits(out + 119, written);
-  out[size++] = '\n';
   return size;
 }
 
@@ -401,10 +409,19 @@ int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingRe
   const int n = static_cast<int>(stay.rums.size());
   ClinicGroupingOfStay clinic = clinic_grouping_of_stay(lines, n, counters);
   RecordText record;
-  const std::size_t size =
-      build_record(record, lines, workspace, result, geographic, clinic, stay, n);
-  outputs.output.write(std::string_view(record.data(), size));
-  outputs.output.flush();
+  std::size_t size = build_record(record, lines, workspace, result, geographic, clinic, stay, n);
+  // A record without a line end inside it, as every record of well-formed tables is, goes out
+  // with its CR+LF as it stands; one that holds a "\n" (a table's text or an input field can
+  // hold any byte) goes through write(), which writes each of them as CR+LF.
+  if (std::memchr(record.data(), '\n', size) == nullptr) {
+    record[size++] = '\r';
+    record[size++] = '\n';
+    outputs.output.write_through(std::string_view(record.data(), size));
+  } else {
+    record[size++] = '\n';
+    outputs.output.write(std::string_view(record.data(), size));
+    outputs.output.flush();
+  }
 
   compare_grouping(clinic, result, n, stay.first().rss_number(), counters, outputs.differences);
   release_stay_arrays(workspace);

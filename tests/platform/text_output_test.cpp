@@ -38,6 +38,20 @@ TEST(TextOutput, FlushPutsTheBytesOnDiskAndCreateEmptiesTheFile) {
   EXPECT_FALSE(TextOutput().create(dir.path()));
 }
 
+// write_through takes bytes that are ready as they stand: they follow what the buffer holds and
+// are on disk when it returns, whether the buffer was empty or not.
+TEST(TextOutput, WriteThroughSendsTheBytesAsTheyStandAfterTheBuffer) {
+  test::TempDir dir;
+  TextOutput out;
+  ASSERT_TRUE(out.create(dir.file("out")));
+  out.write_through("first\r\n");
+  EXPECT_EQ(test::read_file(dir.file("out")), "first\r\n");
+  out.write("held\n");
+  out.write_through(std::string_view("a\nb\0\r\n", 7));
+  EXPECT_EQ(test::read_file(dir.file("out")), std::string("first\r\nheld\r\na\nb\0\r\n", 20));
+  TextOutput().write_through("nowhere\r\n");  // not open: nothing happens
+}
+
 // When the buffer fills up between two flushes, only whole lines go to the file: a process that
 // is killed at any moment leaves a file that ends with a complete line. A line longer than the
 // buffer still goes out in pieces, so nothing is lost.

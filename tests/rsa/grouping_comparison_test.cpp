@@ -120,6 +120,11 @@ TEST(CompareGrouping, WritesEveryEntryFieldAtItsFullWidth) {
        "===================================================N\260 de RSS :         : \r\n"
        "Groupage clinique        : CMD : 06 - GHM : 123 - Code Retour : 00\r\n"
        "Groupage TALVEN-KIPLO V1 : CMD : 05 - GHM : 024 - Code Retour : 00\r\n"},
+      // An input byte or a table text can be a line end: it is written as CR+LF, as all are.
+      {"line ends in the RSS number and a computed field", "12\n4567", computed("05", "0\n4", "00"),
+       "===================================================N\260 de RSS : 12\r\n4567 : \r\n"
+       "Groupage clinique        : CMD : 06 - GHM : 123 - Code Retour : 00\r\n"
+       "Groupage TALVEN-KIPLO V1 : CMD : 05 - GHM : 0\r\n4 - Code Retour : 00\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

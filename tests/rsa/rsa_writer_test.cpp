@@ -366,6 +366,18 @@ TEST(WriteRsa, SetsTheStayTypeFromModesAndZ7580) {
   }
 }
 
+// A table text can hold any byte: a line end in the classification version is written as
+// CR+LF, as every line end of the output is, and the record still ends with CR+LF.
+TEST(WriteRsa, WritesALineEndInsideTheRecordAsCrLf) {
+  Stay plain = two_unit_stay();
+  const std::string expected = record_of(write_stay(plain));
+  Stay stay = two_unit_stay();
+  stay.result.version = {'\n', '1', '\0'};
+  const Written w = write_stay(stay);
+  EXPECT_EQ(w.status, 0);
+  EXPECT_EQ(w.output, expected.substr(0, 44) + "\r\n1" + expected.substr(46) + "\r\n");
+}
+
 TEST(WriteRsa, TakesTheGeographicCodeFromTheTableWhenItIsOpen) {
   // codegeog.tab with one entry: prefix 750 (index place 770), key 12, code 75112.
   std::vector<uint8_t> bytes(2104 + 4, 0);
