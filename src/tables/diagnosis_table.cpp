@@ -102,10 +102,10 @@ EntryRange category_entries(const TableFile& table, const BlockInPlace& index, u
 }
 
 // The lookup result of a code (all zero when the index does not hold it).
-EntryValues find_entry(const TableFile& table, const BlockInPlace& index,
-                       std::span<const char, 6> code) {
+EntryValues find_entry(const TableFile& table, std::span<const char, 6> code) {
   const EntryValues none{};
   if (code[0] == ' ') return none;
+  const BlockInPlace index = block_in_place(table, index_block);
 
   const long category = category_of(code);
   if (category < 0 || category > last_category) return none;
@@ -145,7 +145,7 @@ void copy_half(uint8_t* to, const uint8_t* from, uint32_t count) {
 
 void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code, char sex,
                       DiagnosisInfo& info) {
-  const EntryValues found = find_entry(diagnoses, block_in_place(diagnoses, index_block), code);
+  const EntryValues found = find_entry(diagnoses, code);
   const uint32_t half = diagnoses.block_count > attribute_block
                             ? diagnoses.blocks[attribute_block].record_length / 2u
                             : 0u;
