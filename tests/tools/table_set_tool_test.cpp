@@ -119,7 +119,7 @@ TEST(TableSetTool, BuiltTablesReadAsWritten) {
     std::array<char, 4> field{};
     std::copy(code.begin(), code.end(), field.begin());
     int found = lookup_procedure(procedures, field, info);
-    return std::vector<int>{found, info.attributes[0], info.attributes[16], info.width};
+    return std::vector<int>{found, info.attribute(0), info.attribute(16), info.width};
   };
   EXPECT_EQ(procedure("N122"), std::vector<int>({1, 0x80, 1, 17}));
   EXPECT_EQ(procedure("A001"), std::vector<int>({1, 0, 1, 17}));
