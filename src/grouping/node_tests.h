@@ -16,9 +16,24 @@ namespace talven {
 struct WalkState {
   StayWorkspace& workspace;   // lists, table information, ages, error list
   const TableFile& diagnoses; // the open diag10cr.tab, for rows of the CMA exclusion matrix
-  StayProfile profile;
+  StayProfile profile;        // read through stay_profile(), which fills it on first use
   TreeNode node;              // the current node
+  // Whether `profile` holds the stay's values. A walk starts without them: most walks run no
+  // test that reads them, so they are taken from the stay only when a test first asks. Its
+  // dr_active is the walk's own flag and is valid from the start.
+  bool profile_filled = true;
 };
+
+// The stay profile of the walk, taken from the stay the first time it is asked for.
+inline const StayProfile& stay_profile(WalkState& s) {
+  if (!s.profile_filled) {
+    const bool dr_active = s.profile.dr_active;
+    s.profile = fill_stay_profile(s.workspace);
+    s.profile.dr_active = dr_active;
+    s.profile_filled = true;
+  }
+  return s.profile;
+}
 
 using NodeTest = int16_t (*)(WalkState& state);
 

@@ -93,7 +93,7 @@ StayProfile fill_stay_profile(const StayWorkspace& workspace) {
 int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& tables,
                            GroupingResult& result, GroupingObserver* observer) {
   const TableFile& tree = tables.tree;
-  WalkState state{workspace, tables.diagnoses, fill_stay_profile(workspace), TreeNode{}};
+  WalkState state{workspace, tables.diagnoses, StayProfile{}, TreeNode{}, false};
 
   // is_admissible_node with the node count taken once: the tree does not change during a walk.
   const long node_count = tree_node_count(tree);

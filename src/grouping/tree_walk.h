@@ -10,8 +10,9 @@
 
 namespace talven {
 
-// The stay-level values the node tests read, taken at the start of every walk from the stay as
-// it stands after the unit merge. Numeric values follow the one number-reading rule.
+// The stay-level values the node tests read, taken from the stay as it stands after the unit
+// merge, during the walk, when a test first asks for them. Numeric values follow the one
+// number-reading rule.
 struct StayProfile {
   char first_sex = ' ';              // sex of RUM 0, as stored
   int16_t last_exit_mode = 0;        // exit_mode of the last RUM

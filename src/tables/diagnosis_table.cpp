@@ -81,46 +81,64 @@ struct EntryRange {
   uint16_t end = 0;
 };
 
-EntryRange category_entries(const TableFile& table, uint32_t k) {
+EntryRange category_entries(const TableFile& table, const BlockInPlace& index, uint32_t k) {
   if (k == 0) return {0, read_u16(table, index_block, 0)};
   // Both counts in one read when they lie inside the file.
-  if (const uint8_t* counts = table_bytes_in_place(table, index_block, 2 * (k - 1), 4)) {
+  if (const uint8_t* counts = index.at(2 * (k - 1), 4)) {
     return {read_be16(counts), read_be16(counts + 2)};
   }
   return {read_u16(table, index_block, 2 * (k - 1)), read_u16(table, index_block, 2 * k)};
+}
+
+// The entries of a category read one by one, where some of them lie beyond the end of the file.
+[[gnu::noinline]] EntryValues find_entry_by_copy(const TableFile& table, EntryRange range,
+                                                 uint16_t key) {
+  std::array<uint8_t, entry_size> entry{};
+  for (uint32_t e = range.first; e < range.end; ++e) {
+    read_table_bytes(table, index_block, entries_offset + e * entry_size, entry);
+    if (read_be16(entry.data()) == key) return entry_values(entry.data());
+  }
+  return {};
 }
 
 // The lookup result of a code (all zero when the index does not hold it).
 EntryValues find_entry(const TableFile& table, std::span<const char, 6> code) {
   const EntryValues none{};
   if (code[0] == ' ') return none;
+  const BlockInPlace index = block_in_place(table, index_block);
 
   const long category = category_of(code);
   if (category < 0 || category > last_category) return none;
-  const EntryRange range = category_entries(table, static_cast<uint32_t>(category));
+  const EntryRange range = category_entries(table, index, static_cast<uint32_t>(category));
   if (range.first >= range.end) return none;  // an empty category (or counts out of order)
 
   const int v4 = subcode_value(code[3], true);
   const int v5 = subcode_value(code[4], true);
   const int v6 = subcode_value(code[5], false);
   if ((v4 | v5 | v6) < 0) return none;
-  const uint16_t key = static_cast<uint16_t>(v4 * 132 + v5 * 11 + v6);
+  const unsigned key = static_cast<unsigned>(v4 * 132 + v5 * 11 + v6);
+  const uint8_t key_high = static_cast<uint8_t>(key >> 8);
+  const uint8_t key_low = static_cast<uint8_t>(key);
 
   // The category's entries, read in place when they lie inside the file; one by one otherwise.
   const uint32_t first = entries_offset + range.first * entry_size;
   const uint32_t size = static_cast<uint32_t>(range.end - range.first) * entry_size;
-  if (const uint8_t* entries = table_bytes_in_place(table, index_block, first, size)) {
-    for (const uint8_t* entry = entries; entry != entries + size; entry += entry_size) {
-      if (read_be16(entry) == key) return entry_values(entry);
-    }
-    return none;
-  }
-  std::array<uint8_t, entry_size> entry{};
-  for (uint32_t e = range.first; e < range.end; ++e) {
-    read_table_bytes(table, index_block, entries_offset + e * entry_size, entry);
-    if (read_be16(entry.data()) == key) return entry_values(entry.data());
+  const uint8_t* entry = index.at(first, size);
+  if (entry == nullptr) return find_entry_by_copy(table, range, static_cast<uint16_t>(key));
+  for (const uint8_t* const end = entry + size; entry != end; entry += entry_size) {
+    if (entry[1] == key_low && entry[0] == key_high) return entry_values(entry);
   }
   return none;
+}
+
+// Copies an attribute half. Halves of 8 bytes, the width of the tables in use, are copied as one
+// fixed-size move; any other width by a copy of exactly that many bytes.
+void copy_half(uint8_t* to, const uint8_t* from, uint32_t count) {
+  if (count == 8) {
+    std::memcpy(to, from, 8);
+  } else {
+    std::memcpy(to, from, count);
+  }
 }
 
 }  // namespace
@@ -136,8 +154,8 @@ void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code,
   const uint32_t offset = record * 2 * half + (sex == '2' ? half : 0);
   // Only the record's half is written: an attribute at or beyond the width reads as 0 whatever
   // the array holds there.
-  if (const uint8_t* bytes = table_bytes_in_place(diagnoses, attribute_block, offset, half)) {
-    std::memcpy(info.attributes.data(), bytes, half);
+  if (const uint8_t* bytes = block_in_place(diagnoses, attribute_block).at(offset, half)) {
+    copy_half(info.attributes.data(), bytes, half);
   } else {
     read_table_bytes(diagnoses, attribute_block, offset,
                      std::span<uint8_t>(info.attributes.data(), half));

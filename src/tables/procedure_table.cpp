@@ -7,6 +7,22 @@
 
 namespace talven {
 
+namespace {
+
+// Copies an attribute record of `count` bytes. One of 16 to 32 bytes (20 in the tables in use)
+// is copied as two fixed-size moves of 16 bytes that overlap in the middle: a few instructions,
+// where a copy of a variable length costs a few dozen. Never touches a byte beyond `count`.
+void copy_record(uint8_t* to, const uint8_t* from, uint32_t count) {
+  if (count >= 16 && count <= 32) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + count - 16, from + count - 16, 16);
+  } else {
+    std::memcpy(to, from, count);
+  }
+}
+
+}  // namespace
+
 int lookup_procedure(const TableFile& procedures, std::span<const char, 4> code,
                      ProcedureInfo& info) {
   if (code[0] == ' ' || procedures.block_count < 2) return 0;
@@ -47,7 +63,7 @@ int lookup_procedure(const TableFile& procedures, std::span<const char, 4> code,
   // Only the record is written: an attribute at or beyond the width reads as 0 whatever the
   // array holds there.
   if (const uint8_t* bytes = table_bytes_in_place(procedures, 1, offset, records.record_length)) {
-    std::memcpy(info.attributes.data(), bytes, records.record_length);
+    copy_record(info.attributes.data(), bytes, records.record_length);
   } else {
     read_table_record(procedures, 1, record, records.record_length,
                       std::span<uint8_t>(info.attributes.data(), records.record_length));

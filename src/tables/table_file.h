@@ -5,6 +5,7 @@
 //
 // Tables are read on demand from the open (read-only mapped) file; every byte beyond the end of
 // the file reads as 0, so no descriptor or record number can make a read leave the file.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -68,6 +69,27 @@ SumCheck check_table_sums(const ReadOnlyFile& file, int block_count);
 void read_table_bytes(const TableFile& table, int block, uint32_t offset_in_block,
                       std::span<uint8_t> out);
 
+// The bytes of a block that lie in the mapped file and are reached from the block start without
+// the 32-bit position wrapping. A lookup takes this view once and checks each of its reads
+// against one size.
+struct BlockInPlace {
+  const uint8_t* data = nullptr;
+  uint64_t size = 0;  // 0 when the block is unknown or starts beyond the end of the file
+
+  // The `count` bytes at `offset` in place, or nullptr when any of them lies outside the view.
+  const uint8_t* at(uint32_t offset, uint32_t count) const {
+    return uint64_t{offset} + count <= size ? data + offset : nullptr;
+  }
+};
+
+inline BlockInPlace block_in_place(const TableFile& table, int block) {
+  if (block < 0 || block >= table.block_count) return {};
+  const uint64_t start = table.blocks[static_cast<std::size_t>(block)].start;
+  const uint64_t limit = std::min<uint64_t>(table.file.size(), uint64_t{1} << 32);
+  if (start > limit) return {};
+  return {table.file.bytes().data() + start, limit - start};
+}
+
 // The `size` bytes that read_table_bytes would give for `block` and `offset_in_block`, in place
 // in the mapped file: a pointer when they lie wholly inside the file and no 32-bit position from
 // the block start up to the last of them wraps; nullptr otherwise (read them with
@@ -75,12 +97,7 @@ void read_table_bytes(const TableFile& table, int block, uint32_t offset_in_bloc
 // copying them.
 inline const uint8_t* table_bytes_in_place(const TableFile& table, int block,
                                            uint32_t offset_in_block, uint32_t size) {
-  if (block < 0 || block >= table.block_count) return nullptr;
-  const uint64_t position =
-      static_cast<uint64_t>(table.blocks[static_cast<std::size_t>(block)].start) + offset_in_block;
-  const uint64_t end = position + size;
-  if (end > (uint64_t{1} << 32) || end > table.file.size()) return nullptr;
-  return table.file.bytes().data() + position;
+  return block_in_place(table, block).at(offset_in_block, size);
 }
 
 // Reads record `record_number` of `block`, records being `record_length` bytes apart; reads

@@ -347,6 +347,9 @@ TEST(NodeTests, MainDrUnderDrActive) {  // tests 23 and 24 with 25, 26 and 27
       {.name = "other bit", .stay = stay, .p1 = 1, .p2 = 0x01, .expected = 0},
       {.name = "cleared by 23", .stay = stay, .p1 = 1, .p2 = 0x10, .expected = 0,
        .steps = clear_dr},
+      // The stay's values are first taken by test 14 after 23 has run: the flag stays cleared.
+      {.name = "cleared by 23, then the stay's values read", .stay = stay, .p1 = 1, .p2 = 0x10,
+       .expected = 0, .steps = {test_node(23, 0, 0, 0, 0), test_node(14, 0, 0, 1, 0)}},
   });
   expect_results(27, {
       {.name = "equal, active: the byte", .stay = stay, .p1 = 2, .p2 = 3, .expected = 3},

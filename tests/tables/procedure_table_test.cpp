@@ -71,6 +71,33 @@ TEST(ProcedureTable, DirectIndexLookups) {
   EXPECT_EQ(info.attribute(17), 0);
 }
 
+// Records are copied by width classes (up to 32 bytes in fixed moves): every width gives exactly
+// the record's bytes, and nothing of the next record.
+TEST(ProcedureTable, RecordsOfEveryWidthAreCopiedExactly) {
+  for (uint8_t width : {1, 3, 15, 16, 17, 20, 31, 32, 33, 64, 255}) {
+    // Three records; byte k of record r holds r * 64 + k (mod 256).
+    std::vector<uint8_t> records(3u * width);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      records[i] = static_cast<uint8_t>((i / width) * 64 + i % width);
+    }
+    test::OpenTable table(make_table_image(
+        {'1', '1'}, {TableBlock{2, index_block(3, 2, [](std::size_t) -> uint16_t { return 1; })},
+                     TableBlock{width, records}}));
+    ASSERT_EQ(table.status, 0) << int{width};
+    ProcedureInfo info;
+    info.attributes.fill(0xEE);
+    const std::array<char, 4> code{'A', '0', '0', '1'};
+    ASSERT_EQ(lookup_procedure(table.table, code, info), 1) << int{width};
+    ASSERT_EQ(info.width, width);
+    for (unsigned k = 0; k < width; ++k) {
+      EXPECT_EQ(info.attributes[k], static_cast<uint8_t>(64 + k)) << int{width} << " byte " << k;
+    }
+    if (width < info.attributes.size()) {
+      EXPECT_EQ(info.attributes[width], 0xEE) << int{width};  // the array past the record untouched
+    }
+  }
+}
+
 TEST(ProcedureTable, ANotFoundCodeLeavesTheInfoAsItWas) {
   test::OpenTable table(make_table_image(
       {'1', '1'}, {TableBlock{2, index_block(3, 2, [](std::size_t) -> uint16_t { return 1; })},
