@@ -8,6 +8,16 @@
 
 namespace talven {
 
+// What "%<Width>.<Width>s" prints of a NUL-terminated field: its characters up to the
+// terminator, at most `Width` of them, right-aligned over `Width` characters already blank.
+template <std::size_t Width, std::size_t N>
+void put_right_aligned(char* out, const std::array<char, N>& field) {
+  static_assert(Width < N, "the field holds its terminator after the printed width");
+  std::size_t length = 0;
+  while (length < Width && field[length] != '\0') ++length;
+  std::copy_n(field.data(), length, out + (Width - length));
+}
+
 template <std::size_t Capacity>
 class FixedText {
  public:

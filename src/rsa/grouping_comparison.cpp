@@ -1,8 +1,10 @@
+#include "rsa/grouping_comparison.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 
-#include "rsa/grouping_comparison.h"
+#include "base/fixed_text.h"
 
 namespace talven {
 namespace {
@@ -53,20 +55,6 @@ constexpr EntryText entry_template() {
 }
 
 constexpr EntryText blank_entry = entry_template();
-
-// What "%<Width>.<Width>s" prints of a NUL-terminated field: its characters up to the
-// terminator, at most `Width` of them, right-aligned over `Width` characters already blank.
-template <std::size_t Width, std::size_t N>
-void put_right_aligned(char* out, const std::array<char, N>& field) {
-  static_assert(Width < N, "the field holds its terminator after the printed width");
-  std::size_t length = 0;
-  while (length < Width && field[length] != '\0') ++length;
-  if (length == Width) {
-    std::copy_n(field.data(), Width, out);  // the usual case: every character printed
-  } else {
-    std::copy_n(field.data(), length, out + (Width - length));
-  }
-}
 
 bool holds_line_end(std::string_view bytes) {
   return std::find(bytes.begin(), bytes.end(), '\n') != bytes.end();
