@@ -72,12 +72,7 @@ FillStatus load_stay(StayWorkspace& workspace, std::span<const CheckedRumLine> l
 
   // Every slot, blank ones included, is looked up for the sex of the first RUM.
   const char sex = rum_count > 0 ? workspace.rums[0].sex() : ' ';
-  // The arrays' storage is read once, not again after every lookup's stores into an info.
-  const DiagnosisCode* diagnosis_code = workspace.diagnosis_codes.data();
-  DiagnosisInfo* diagnosis_info = workspace.diagnosis_info.data();
-  for (int16_t i = 0; i < diagnosis_total; ++i) {
-    lookup_diagnosis(tables.diagnoses, diagnosis_code[i], sex, diagnosis_info[i]);
-  }
+  lookup_diagnoses(tables.diagnoses, workspace.diagnosis_codes, sex, workspace.diagnosis_info);
   const ProcedureCode* procedure_code = workspace.procedure_codes.data();
   ProcedureInfo* procedure_info = workspace.procedure_info.data();
   for (int16_t j = 0; j < procedure_total; ++j) {
