@@ -82,17 +82,4 @@ FillStatus load_stay(StayWorkspace& workspace, std::span<const CheckedRumLine> l
   return FillStatus::done;
 }
 
-void release_stay_arrays(StayWorkspace& workspace) {
-  // Emptied, not freed: the next stay reuses the storage.
-  workspace.diagnosis_info.clear();
-  workspace.diagnosis_codes.clear();
-  workspace.diagnosis_list.entries.clear();
-  workspace.diagnosis_list.count = 0;
-  workspace.procedure_list.entries.clear();
-  workspace.procedure_list.count = 0;
-  workspace.procedure_info.clear();
-  workspace.procedure_codes.clear();
-  workspace.stay_loaded = false;
-}
-
 }  // namespace talven
