@@ -24,6 +24,8 @@ struct ErrorList {
   // entries n+1..99: the `rum` codes in recording order.
   std::array<int16_t, 100> rum_errors{};
   int16_t next_rum_slot = 1;
+  // Entries of rum_errors from this one on are all 0: reset_errors clears only those below it.
+  int16_t rum_entries_in_use = 0;
   std::array<int16_t, 5> grouping_errors{};
   int16_t grouping_count = 0;
   // `general` codes, and the codes that did not fit in the two other arrays.

@@ -72,12 +72,7 @@ FillStatus load_stay(StayWorkspace& workspace, std::span<const CheckedRumLine> l
 
   // Every slot, blank ones included, is looked up for the sex of the first RUM.
   const char sex = rum_count > 0 ? workspace.rums[0].sex() : ' ';
-  // The arrays' storage is read once, not again after every lookup's stores into an info.
-  const DiagnosisCode* diagnosis_code = workspace.diagnosis_codes.data();
-  DiagnosisInfo* diagnosis_info = workspace.diagnosis_info.data();
-  for (int16_t i = 0; i < diagnosis_total; ++i) {
-    lookup_diagnosis(tables.diagnoses, diagnosis_code[i], sex, diagnosis_info[i]);
-  }
+  lookup_diagnoses(tables.diagnoses, workspace.diagnosis_codes, sex, workspace.diagnosis_info);
   const ProcedureCode* procedure_code = workspace.procedure_codes.data();
   ProcedureInfo* procedure_info = workspace.procedure_info.data();
   for (int16_t j = 0; j < procedure_total; ++j) {
@@ -85,19 +80,6 @@ FillStatus load_stay(StayWorkspace& workspace, std::span<const CheckedRumLine> l
   }
   workspace.stay_loaded = true;
   return FillStatus::done;
-}
-
-void release_stay_arrays(StayWorkspace& workspace) {
-  // Emptied, not freed: the next stay reuses the storage.
-  workspace.diagnosis_info.clear();
-  workspace.diagnosis_codes.clear();
-  workspace.diagnosis_list.entries.clear();
-  workspace.diagnosis_list.count = 0;
-  workspace.procedure_list.entries.clear();
-  workspace.procedure_list.count = 0;
-  workspace.procedure_info.clear();
-  workspace.procedure_codes.clear();
-  workspace.stay_loaded = false;
 }
 
 }  // namespace talven

@@ -27,7 +27,19 @@ FillStatus load_stay(StayWorkspace& workspace, std::span<const CheckedRumLine> l
                      const GroupingTables& tables);
 
 // Releases every per-stay array (info arrays, code arrays, both lists) and marks it none.
-// Harmless at any time and any number of times.
-void release_stay_arrays(StayWorkspace& workspace);
+// Harmless at any time and any number of times. Emptied, not freed: the next stay reuses the
+// storage. Defined here so that the RSA writer and the dispatch, which call it after every stay,
+// make a few stores rather than a call.
+inline void release_stay_arrays(StayWorkspace& workspace) {
+  workspace.diagnosis_info.clear();
+  workspace.diagnosis_codes.clear();
+  workspace.diagnosis_list.entries.clear();
+  workspace.diagnosis_list.count = 0;
+  workspace.procedure_list.entries.clear();
+  workspace.procedure_list.count = 0;
+  workspace.procedure_info.clear();
+  workspace.procedure_codes.clear();
+  workspace.stay_loaded = false;
+}
 
 }  // namespace talven

@@ -101,11 +101,31 @@ EntryRange category_entries(const TableFile& table, const BlockInPlace& index, u
   return {};
 }
 
+// What every lookup reads of the table and the sex, read once for all the codes of a stay: the
+// index and attribute blocks in place, the half width H and the offset of the sex's half.
+struct LookupViews {
+  BlockInPlace index;
+  BlockInPlace attributes;
+  uint32_t half = 0;
+  uint32_t sex_offset = 0;
+};
+
+LookupViews lookup_views(const TableFile& diagnoses, char sex) {
+  LookupViews views;
+  views.index = block_in_place(diagnoses, index_block);
+  views.attributes = block_in_place(diagnoses, attribute_block);
+  views.half = diagnoses.block_count > attribute_block
+                   ? diagnoses.blocks[attribute_block].record_length / 2u
+                   : 0u;
+  views.sex_offset = sex == '2' ? views.half : 0u;
+  return views;
+}
+
 // The lookup result of a code (all zero when the index does not hold it).
-EntryValues find_entry(const TableFile& table, std::span<const char, 6> code) {
+EntryValues find_entry(const TableFile& table, const BlockInPlace& index,
+                       std::span<const char, 6> code) {
   const EntryValues none{};
   if (code[0] == ' ') return none;
-  const BlockInPlace index = block_in_place(table, index_block);
 
   const long category = category_of(code);
   if (category < 0 || category > last_category) return none;
@@ -141,20 +161,17 @@ void copy_half(uint8_t* to, const uint8_t* from, uint32_t count) {
   }
 }
 
-}  // namespace
-
-void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code, char sex,
-                      DiagnosisInfo& info) {
-  const EntryValues found = find_entry(diagnoses, code);
-  const uint32_t half = diagnoses.block_count > attribute_block
-                            ? diagnoses.blocks[attribute_block].record_length / 2u
-                            : 0u;
+// The lookup of one code.
+void lookup_one(const TableFile& diagnoses, const LookupViews& views,
+                       std::span<const char, 6> code, DiagnosisInfo& info) {
+  const EntryValues found = find_entry(diagnoses, views.index, code);
+  const uint32_t half = views.half;
   info.width = static_cast<uint8_t>(half);
   const uint32_t record = found.record;
-  const uint32_t offset = record * 2 * half + (sex == '2' ? half : 0);
+  const uint32_t offset = record * 2 * half + views.sex_offset;
   // Only the record's half is written: an attribute at or beyond the width reads as 0 whatever
   // the array holds there.
-  if (const uint8_t* bytes = block_in_place(diagnoses, attribute_block).at(offset, half)) {
+  if (const uint8_t* bytes = views.attributes.at(offset, half)) {
     copy_half(info.attributes.data(), bytes, half);
   } else {
     read_table_bytes(diagnoses, attribute_block, offset,
@@ -162,6 +179,22 @@ void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code,
   }
   info.exclusion_column = found.exclusion_column;
   info.exclusion_row = found.exclusion_row;
+}
+
+}  // namespace
+
+void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code, char sex,
+                      DiagnosisInfo& info) {
+  std::array<char, 6> one_code;
+  std::copy(code.begin(), code.end(), one_code.begin());
+  lookup_diagnoses(diagnoses, std::span(&one_code, 1), sex, std::span(&info, 1));
+}
+
+void lookup_diagnoses(const TableFile& diagnoses, std::span<const std::array<char, 6>> codes,
+                      char sex, std::span<DiagnosisInfo> infos) {
+  const LookupViews views = lookup_views(diagnoses, sex);
+  const std::size_t count = std::min(codes.size(), infos.size());
+  for (std::size_t i = 0; i < count; ++i) lookup_one(diagnoses, views, codes[i], infos[i]);
 }
 
 bool DiagnosisInfo::is_known() const {

@@ -30,6 +30,11 @@ struct DiagnosisInfo {
 void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code, char sex,
                       DiagnosisInfo& info);
 
+// The same lookup for every code of `codes` into the info of the same index (as many as both
+// spans hold), the table's blocks and widths being read once for them all.
+void lookup_diagnoses(const TableFile& diagnoses, std::span<const std::array<char, 6>> codes,
+                      char sex, std::span<DiagnosisInfo> infos);
+
 // Column `column` of row `row` of the CMA exclusion matrix.
 bool exclusion_bit(const TableFile& diagnoses, uint16_t row, uint16_t column);
 

@@ -78,5 +78,21 @@ TEST(ErrorList, ResetStartsTheNextStayClean) {
   EXPECT_EQ(errors.general_count, 0);
 }
 
+// A stay that filled every array, and counted an error against a RUM past its own count, leaves
+// nothing behind for the next one, however small.
+TEST(ErrorList, ResetAfterFullArraysLeavesThemAllClear) {
+  ErrorList errors;
+  reset_errors(errors, 25);
+  for (int k = 0; k < 80; ++k) record_error(errors, ErrorKind::rum, 60 + k % 30, k % 25);
+  for (int k = 0; k < 30; ++k) record_error(errors, ErrorKind::grouping, 1 + k % 9, 0);
+  reset_errors(errors, 2);
+  record_error(errors, ErrorKind::rum, 70, 97);  // counted in entry 98, past the codes
+  reset_errors(errors, 1);
+  EXPECT_EQ(errors.rum_errors[0], 1);
+  EXPECT_TRUE(zero_from(errors.rum_errors, 1));
+  EXPECT_TRUE(zero_from(errors.grouping_errors, 0));
+  EXPECT_TRUE(zero_from(errors.general_errors, 0));
+}
+
 }  // namespace
 }  // namespace talven

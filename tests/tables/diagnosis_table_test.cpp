@@ -117,6 +117,34 @@ TEST_F(DiagnosisTable, SexTwoTakesTheSecondHalf) {
   EXPECT_EQ(info_of(table(), "Q12", '2'), "3 4 5 c0 r0");
 }
 
+// A stay's codes looked up in one call: each info holds its own code's result for the sex given,
+// blank slots included, and no info past the shorter of the two spans is written.
+TEST_F(DiagnosisTable, AStaysCodesLookedUpTogether) {
+  const std::vector<std::array<char, 6>> codes = {
+      {'K', '3', '5', '+', '8', ' '}, {' ', ' ', ' ', ' ', ' ', ' '},
+      {'A', '0', '0', ' ', ' ', ' '}, {'Z', '9', '9', '+', '+', '9'}};
+  const auto describe = [](const DiagnosisInfo& info) {
+    std::string out;
+    for (unsigned i = 0; i < info.width; ++i) out += std::to_string(info.attributes[i]) + " ";
+    return out + "c" + std::to_string(info.exclusion_column) + " r" +
+           std::to_string(info.exclusion_row);
+  };
+  for (char sex : {'1', '2'}) {
+    std::vector<DiagnosisInfo> infos(codes.size());
+    lookup_diagnoses(table(), codes, sex, infos);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      EXPECT_EQ(describe(infos[i]), info_of(table(), std::string_view(codes[i].data(), 6), sex))
+          << i << " sex " << sex;
+    }
+  }
+  std::vector<DiagnosisInfo> two(2);
+  lookup_diagnoses(table(), codes, '2', std::span(two).first(1));
+  EXPECT_EQ(describe(two[0]), "43 44 45 c0 r2");
+  EXPECT_EQ(two[1].width, 0);  // never written
+  lookup_diagnoses(table(), std::span(codes).first(0), '2', two);
+  EXPECT_EQ(two[1].width, 0);
+}
+
 // A code looked up again among thousands of other codes, for either sex, gives what the table
 // holds each time: nothing of an earlier lookup is carried into a later one.
 TEST_F(DiagnosisTable, RepeatedLookupsGiveWhatTheTableHolds) {
