@@ -124,8 +124,6 @@ struct RumDates {
   ParsedDate entry;
   ParsedDate exit;
   ParsedDate birth;
-  int16_t entry_day = 0;  // day numbers
-  int16_t exit_day = 0;
   // The date is eight digits: its picture holds without a closer look.
   bool entry_digits = false;
   bool exit_digits = false;
@@ -144,8 +142,6 @@ RumDates read_dates(const RumRecord& rum) {
   d.entry_digits = read_date(rum.entry_date(), d.entry);
   d.exit_digits = read_date(rum.exit_date(), d.exit);
   d.birth_digits = read_date(rum.birth_date(), d.birth);
-  d.entry_day = day_number(d.entry);
-  d.exit_day = day_number(d.exit);
   return d;
 }
 
@@ -159,13 +155,10 @@ RumDates read_next_dates(const RumRecord& rum, const RumRecord& previous,
   if (rum.entry_date() == previous.exit_date()) {
     d.entry = previous_dates.exit;
     d.entry_digits = previous_dates.exit_digits;
-    d.entry_day = previous_dates.exit_day;
   } else {
     d.entry_digits = read_date(rum.entry_date(), d.entry);
-    d.entry_day = day_number(d.entry);
   }
   d.exit_digits = read_date(rum.exit_date(), d.exit);
-  d.exit_day = day_number(d.exit);
   if (rum.birth_date() == first.birth_date()) {
     d.birth = first_dates.birth;
     d.birth_digits = first_dates.birth_digits;
@@ -173,6 +166,17 @@ RumDates read_next_dates(const RumRecord& rum, const RumRecord& previous,
     d.birth_digits = read_date(rum.birth_date(), d.birth);
   }
   return d;
+}
+
+// Day number of `later` minus day number of `earlier`, in 16 bits. Within one month of one year
+// both day numbers count the same days before the month, so the days alone give the difference
+// (in 16 bits, taking the same number from both sides does not change it). The day numbers are
+// worked out only here, where a control needs them.
+int16_t days_from(const ParsedDate& earlier, const ParsedDate& later) {
+  if (earlier.year == later.year && earlier.month == later.month) {
+    return wrap16(later.day - earlier.day);
+  }
+  return wrap16(static_cast<long>(day_number(later)) - day_number(earlier));
 }
 
 // The eight bytes of a DDMMYYYY date in YYYYMMDD order as one number, most significant byte
@@ -256,7 +260,7 @@ struct RumCheck {
         entry(dates.entry),
         exit(dates.exit),
         birth(dates.birth),
-        days_in_unit(wrap16(static_cast<long>(dates.exit_day) - dates.entry_day)),
+        days_in_unit(days_from(dates.entry, dates.exit)),
         plain(fixed_part_is_plain(rum)) {}
 
   StayWorkspace& workspace;
@@ -291,11 +295,6 @@ struct RumCheck {
     return code;
   }
 };
-
-// Day number `later` minus day number `earlier`, in 16 bits.
-int16_t day_difference(int16_t later, int16_t earlier) {
-  return wrap16(static_cast<long>(later) - earlier);
-}
 
 // The date (DDMMYYYY) turned into YYYYMMDD and compared with `today` as 8 characters, so that a
 // space sorts below any digit; `parsed` is the date as read, `digits` whether it is eight digits.
@@ -414,7 +413,7 @@ int entry_provenance_control(const RumCheck& c) {
     const RumRecord& previous = *c.previous;
     if (!is_one_of(m, "06") && p == '1') return 27;
     if (m == '0' && previous.exit_mode() != '0') return 27;
-    if (m == '0' && day_difference(c.dates.entry_day, c.previous_dates->exit_day) > 1) return 50;
+    if (m == '0' && days_from(c.previous_dates->exit, c.entry) > 1) return 50;
     if (m == '6' && p == '1' && previous.exit_mode() == '0') return 27;
   }
   return 0;
@@ -465,7 +464,7 @@ int exit_destination_control(const RumCheck& c) {
     const char first_entry = c.first.entry_mode();
     if (m == '6' && d == '1') return 35;
     if (m == '0' && first_entry != '0') return 35;
-    if (m == '0' && day_difference(c.dates.exit_day, c.first_dates.entry_day) > 1) return 50;
+    if (m == '0' && days_from(c.first_dates.entry, c.exit) > 1) return 50;
     if (m != '0' && first_entry == '0') return 35;
   } else {
     // 11.4
