@@ -551,7 +551,7 @@ struct AssociatedCodes {
 constexpr AssociatedCodes das_codes{42, 70, 71};
 constexpr AssociatedCodes related_diagnosis_codes{51, 94, 95};
 
-char upper_case(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
+constexpr char upper_case(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
 // Codes beginning with U to Y (after upper-casing) are not diagnoses of the patient's illness.
 bool begins_u_to_y(std::string_view code) {
@@ -559,30 +559,45 @@ bool begins_u_to_y(std::string_view code) {
   return l >= 'U' && l <= 'Y';
 }
 
-// For every character, one bit for each position of a diagnosis code (X99++Z) that accepts it.
+// For every character, one bit for each position of a diagnosis code (X99++Z) that accepts it,
+// and the bit not_u_to_y_bit for a character that begins_u_to_y does not take.
+constexpr unsigned form_bits = (1u << diagnosis_picture.size()) - 1;
+constexpr unsigned not_u_to_y_bit = 1u << diagnosis_picture.size();
+static_assert(not_u_to_y_bit <= 0x80);
+
 constexpr std::array<uint8_t, 256> make_diagnosis_position_bits() {
   std::array<uint8_t, 256> bits{};
   for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
     for (std::size_t p = 0; p < diagnosis_picture.size(); ++p) {
-      if (picture_detail::accepts(diagnosis_picture[p], static_cast<char>(c))) {
+      if (picture_detail::accepts(diagnosis_picture[p], ch)) {
         bits[static_cast<std::size_t>(c)] |= static_cast<uint8_t>(1u << p);
       }
     }
+    const char upper = upper_case(ch);
+    if (upper < 'U' || upper > 'Y') bits[static_cast<std::size_t>(c)] |= not_u_to_y_bit;
   }
   return bits;
 }
 constexpr std::array<uint8_t, 256> diagnosis_position_bits = make_diagnosis_position_bits();
 
-// The form of a diagnosis code: every position accepts its character. The picture covers the
-// whole code and its first position takes no blank, so the full picture check says the same.
-bool has_diagnosis_form(const DiagnosisCode& code) {
-  unsigned accepted = 0;
-  for (std::size_t p = 0; p < code.size(); ++p) {
+// The bits of form_bits whose position accepts its character of the code, and not_u_to_y_bit
+// when the code does not begin with U to Y.
+unsigned diagnosis_form(const DiagnosisCode& code) {
+  unsigned accepted = diagnosis_position_bits[static_cast<unsigned char>(code[0])] & (1u | not_u_to_y_bit);
+  for (std::size_t p = 1; p < code.size(); ++p) {
     accepted |= diagnosis_position_bits[static_cast<unsigned char>(code[p])] & (1u << p);
   }
-  return accepted == (1u << code.size()) - 1;
+  return accepted;
 }
 static_assert(diagnosis_picture.size() == std::tuple_size_v<DiagnosisCode>);
+
+// The form of a diagnosis code: every position accepts its character. The picture covers the
+// whole code and its first position takes no blank, so the full picture check says the same.
+bool has_diagnosis_form(unsigned form) { return (form & form_bits) == form_bits; }
+
+// The table bits of a code that is usable and not refused.
+bool usable_not_refused(uint8_t bits) { return (bits & (usable_bit | refusal_bit)) == usable_bit; }
 
 bool is_blank_diagnosis(const DiagnosisCode& code) {
   return std::string_view(code.data(), code.size()) == blank_diagnosis;
@@ -590,10 +605,14 @@ bool is_blank_diagnosis(const DiagnosisCode& code) {
 
 void main_diagnosis_control(RumCheck& c, const DiagnosisCode& code, const DiagnosisInfo& info) {
   const uint8_t bits = info.attribute(diagnosis_bits_byte);
+  const unsigned form = diagnosis_form(code);
+  // The common DP, of good form, not U to Y, usable and not refused, gives no code. A blank
+  // code has no letter first: it never passes here.
+  if (form == (form_bits | not_u_to_y_bit) && usable_not_refused(bits)) return;
   const std::string_view text(code.data(), code.size());
   if (is_blank_diagnosis(code) || begins_u_to_y(text)) {
     c.raise(40);
-  } else if (!has_diagnosis_form(code)) {
+  } else if (!has_diagnosis_form(form)) {
     c.raise(41);
   } else if ((bits & usable_bit) == 0) {
     c.raise(67);
@@ -605,9 +624,12 @@ void main_diagnosis_control(RumCheck& c, const DiagnosisCode& code, const Diagno
 
 template <const AssociatedCodes& codes>
 int associated_diagnosis_code(const DiagnosisCode& code, const DiagnosisInfo& info) {
+  // A blank slot, the DR of most RUM, gives no code.
   if (is_blank_diagnosis(code)) return 0;
-  if (!has_diagnosis_form(code)) return codes.bad_character;
+  const unsigned form = diagnosis_form(code);
+  if (!has_diagnosis_form(form)) return codes.bad_character;
   const uint8_t bits = info.attribute(diagnosis_bits_byte);
+  if (usable_not_refused(bits)) return 0;
   if ((bits & usable_bit) == 0 && !begins_u_to_y(std::string_view(code.data(), code.size()))) {
     return codes.not_usable;
   }
