@@ -523,7 +523,9 @@ TEST(RumControls, ANonDigitAnywhereInADigitFieldGivesTheCodeOfItsField) {
   };
   for (const DigitField& d : fields) {
     for (std::size_t k = 0; k < d.field.width; ++k) {
-      for (const char outside : {'/', ':', 'A'}) {
+      // Besides the neighbours of the digits, bytes whose low half is a digit's ('\260', '\271')
+      // and the two ends of the byte range.
+      for (const char outside : {'/', ':', 'A', '\260', '\271', '\0', '\377'}) {
         // The FINESS number's second character may be a letter.
         if (d.field.offset == f::finess.offset && k == 1 && outside == 'A') continue;
         TestStay stay = one_rum();
@@ -531,7 +533,8 @@ TEST(RumControls, ANonDigitAnywhereInADigitFieldGivesTheCodeOfItsField) {
         const std::vector<int> expected =
             d.code == 0 ? std::vector<int>{1, 0} : std::vector<int>{1, 1, d.code};
         EXPECT_EQ(control(stay).rum_errors, expected)
-            << "offset " << d.field.offset << " position " << k << " '" << outside << "'";
+            << "offset " << d.field.offset << " position " << k << " byte "
+            << static_cast<int>(static_cast<unsigned char>(outside));
       }
     }
   }
