@@ -95,20 +95,22 @@ static_assert(digit_lanes.covers_every_field);
 
 // Whether every field of all_digit_fields is all digits and the FINESS number's second character
 // is a letter or a digit: then each of their pictures holds, and no picture check of them can
-// give a code. A byte is a digit when its high half is 3 and its low half plus 6 stays below 16;
-// the halves are taken apart first, so that no addition carries into the next byte.
+// give a code. A byte is a digit when, once '0' is taken away from it by an exclusive or, it is at
+// most 9: its top bit is clear, and adding 0x76 to its low seven bits does not reach 0x80 (the
+// low seven bits are taken apart first, so that no addition carries into the next byte). The
+// bytes of a word outside the fields are cleared, and 0 passes.
 bool fixed_part_is_plain(const RumRecord& rum) {
-  constexpr uint64_t high_halves = 0xF0F0F0F0F0F0F0F0u;
-  constexpr uint64_t low_halves = 0x0F0F0F0F0F0F0F0Fu;
-  constexpr uint64_t threes = 0x3030303030303030u;
-  constexpr uint64_t sixes = 0x0606060606060606u;
+  constexpr uint64_t zeros = 0x3030303030303030u;
+  constexpr uint64_t low_sevens = 0x7F7F7F7F7F7F7F7Fu;
+  constexpr uint64_t above_nine = 0x7676767676767676u;
+  constexpr uint64_t top_bits = 0x8080808080808080u;
   uint64_t faults = 0;
   for (std::size_t k = 0; k < digit_word_offsets.size(); ++k) {
     const uint64_t bytes = date_detail::load_eight(rum.text.data() + digit_word_offsets[k]);
-    const uint64_t high_not_3 = (bytes & high_halves) ^ threes;
-    const uint64_t low_above_9 = ((bytes & low_halves) + sixes) & high_halves;
-    faults |= (high_not_3 | low_above_9) & digit_lanes.lanes[k];
+    const uint64_t values = (bytes ^ zeros) & digit_lanes.lanes[k];
+    faults |= ((values & low_sevens) + above_nine) | values;
   }
+  faults &= top_bits;
   return faults == 0 && picture_detail::accepts('A', rum.text[1]);
 }
 
@@ -124,8 +126,6 @@ struct RumDates {
   ParsedDate entry;
   ParsedDate exit;
   ParsedDate birth;
-  int16_t entry_day = 0;  // day numbers
-  int16_t exit_day = 0;
   // The date is eight digits: its picture holds without a closer look.
   bool entry_digits = false;
   bool exit_digits = false;
@@ -144,8 +144,6 @@ RumDates read_dates(const RumRecord& rum) {
   d.entry_digits = read_date(rum.entry_date(), d.entry);
   d.exit_digits = read_date(rum.exit_date(), d.exit);
   d.birth_digits = read_date(rum.birth_date(), d.birth);
-  d.entry_day = day_number(d.entry);
-  d.exit_day = day_number(d.exit);
   return d;
 }
 
@@ -159,13 +157,10 @@ RumDates read_next_dates(const RumRecord& rum, const RumRecord& previous,
   if (rum.entry_date() == previous.exit_date()) {
     d.entry = previous_dates.exit;
     d.entry_digits = previous_dates.exit_digits;
-    d.entry_day = previous_dates.exit_day;
   } else {
     d.entry_digits = read_date(rum.entry_date(), d.entry);
-    d.entry_day = day_number(d.entry);
   }
   d.exit_digits = read_date(rum.exit_date(), d.exit);
-  d.exit_day = day_number(d.exit);
   if (rum.birth_date() == first.birth_date()) {
     d.birth = first_dates.birth;
     d.birth_digits = first_dates.birth_digits;
@@ -173,6 +168,17 @@ RumDates read_next_dates(const RumRecord& rum, const RumRecord& previous,
     d.birth_digits = read_date(rum.birth_date(), d.birth);
   }
   return d;
+}
+
+// Day number of `later` minus day number of `earlier`, in 16 bits. Within one month of one year
+// both day numbers count the same days before the month, so the days alone give the difference
+// (in 16 bits, taking the same number from both sides does not change it). The day numbers are
+// worked out only here, where a control needs them.
+int16_t days_from(const ParsedDate& earlier, const ParsedDate& later) {
+  if (earlier.year == later.year && earlier.month == later.month) {
+    return wrap16(later.day - earlier.day);
+  }
+  return wrap16(static_cast<long>(day_number(later)) - day_number(earlier));
 }
 
 // The eight bytes of a DDMMYYYY date in YYYYMMDD order as one number, most significant byte
@@ -256,7 +262,7 @@ struct RumCheck {
         entry(dates.entry),
         exit(dates.exit),
         birth(dates.birth),
-        days_in_unit(wrap16(static_cast<long>(dates.exit_day) - dates.entry_day)),
+        days_in_unit(days_from(dates.entry, dates.exit)),
         plain(fixed_part_is_plain(rum)) {}
 
   StayWorkspace& workspace;
@@ -291,11 +297,6 @@ struct RumCheck {
     return code;
   }
 };
-
-// Day number `later` minus day number `earlier`, in 16 bits.
-int16_t day_difference(int16_t later, int16_t earlier) {
-  return wrap16(static_cast<long>(later) - earlier);
-}
 
 // The date (DDMMYYYY) turned into YYYYMMDD and compared with `today` as 8 characters, so that a
 // space sorts below any digit; `parsed` is the date as read, `digits` whether it is eight digits.
@@ -414,7 +415,7 @@ int entry_provenance_control(const RumCheck& c) {
     const RumRecord& previous = *c.previous;
     if (!is_one_of(m, "06") && p == '1') return 27;
     if (m == '0' && previous.exit_mode() != '0') return 27;
-    if (m == '0' && day_difference(c.dates.entry_day, c.previous_dates->exit_day) > 1) return 50;
+    if (m == '0' && days_from(c.previous_dates->exit, c.entry) > 1) return 50;
     if (m == '6' && p == '1' && previous.exit_mode() == '0') return 27;
   }
   return 0;
@@ -465,7 +466,7 @@ int exit_destination_control(const RumCheck& c) {
     const char first_entry = c.first.entry_mode();
     if (m == '6' && d == '1') return 35;
     if (m == '0' && first_entry != '0') return 35;
-    if (m == '0' && day_difference(c.dates.exit_day, c.first_dates.entry_day) > 1) return 50;
+    if (m == '0' && days_from(c.first_dates.entry, c.exit) > 1) return 50;
     if (m != '0' && first_entry == '0') return 35;
   } else {
     // 11.4
@@ -552,7 +553,7 @@ struct AssociatedCodes {
 constexpr AssociatedCodes das_codes{42, 70, 71};
 constexpr AssociatedCodes related_diagnosis_codes{51, 94, 95};
 
-char upper_case(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
+constexpr char upper_case(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
 // Codes beginning with U to Y (after upper-casing) are not diagnoses of the patient's illness.
 bool begins_u_to_y(std::string_view code) {
@@ -560,30 +561,45 @@ bool begins_u_to_y(std::string_view code) {
   return l >= 'U' && l <= 'Y';
 }
 
-// For every character, one bit for each position of a diagnosis code (X99++Z) that accepts it.
+// For every character, one bit for each position of a diagnosis code (X99++Z) that accepts it,
+// and the bit not_u_to_y_bit for a character that begins_u_to_y does not take.
+constexpr unsigned form_bits = (1u << diagnosis_picture.size()) - 1;
+constexpr unsigned not_u_to_y_bit = 1u << diagnosis_picture.size();
+static_assert(not_u_to_y_bit <= 0x80);
+
 constexpr std::array<uint8_t, 256> make_diagnosis_position_bits() {
   std::array<uint8_t, 256> bits{};
   for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
     for (std::size_t p = 0; p < diagnosis_picture.size(); ++p) {
-      if (picture_detail::accepts(diagnosis_picture[p], static_cast<char>(c))) {
+      if (picture_detail::accepts(diagnosis_picture[p], ch)) {
         bits[static_cast<std::size_t>(c)] |= static_cast<uint8_t>(1u << p);
       }
     }
+    const char upper = upper_case(ch);
+    if (upper < 'U' || upper > 'Y') bits[static_cast<std::size_t>(c)] |= not_u_to_y_bit;
   }
   return bits;
 }
 constexpr std::array<uint8_t, 256> diagnosis_position_bits = make_diagnosis_position_bits();
 
-// The form of a diagnosis code: every position accepts its character. The picture covers the
-// whole code and its first position takes no blank, so the full picture check says the same.
-bool has_diagnosis_form(const DiagnosisCode& code) {
-  unsigned accepted = 0;
-  for (std::size_t p = 0; p < code.size(); ++p) {
+// The bits of form_bits whose position accepts its character of the code, and not_u_to_y_bit
+// when the code does not begin with U to Y.
+unsigned diagnosis_form(const DiagnosisCode& code) {
+  unsigned accepted = diagnosis_position_bits[static_cast<unsigned char>(code[0])] & (1u | not_u_to_y_bit);
+  for (std::size_t p = 1; p < code.size(); ++p) {
     accepted |= diagnosis_position_bits[static_cast<unsigned char>(code[p])] & (1u << p);
   }
-  return accepted == (1u << code.size()) - 1;
+  return accepted;
 }
 static_assert(diagnosis_picture.size() == std::tuple_size_v<DiagnosisCode>);
+
+// The form of a diagnosis code: every position accepts its character. The picture covers the
+// whole code and its first position takes no blank, so the full picture check says the same.
+bool has_diagnosis_form(unsigned form) { return (form & form_bits) == form_bits; }
+
+// The table bits of a code that is usable and not refused.
+bool usable_not_refused(uint8_t bits) { return (bits & (usable_bit | refusal_bit)) == usable_bit; }
 
 bool is_blank_diagnosis(const DiagnosisCode& code) {
   return std::string_view(code.data(), code.size()) == blank_diagnosis;
@@ -591,10 +607,14 @@ bool is_blank_diagnosis(const DiagnosisCode& code) {
 
 void main_diagnosis_control(RumCheck& c, const DiagnosisCode& code, const DiagnosisInfo& info) {
   const uint8_t bits = info.attribute(diagnosis_bits_byte);
+  const unsigned form = diagnosis_form(code);
+  // The common DP, of good form, not U to Y, usable and not refused, gives no code. A blank
+  // code has no letter first: it never passes here.
+  if (form == (form_bits | not_u_to_y_bit) && usable_not_refused(bits)) return;
   const std::string_view text(code.data(), code.size());
   if (is_blank_diagnosis(code) || begins_u_to_y(text)) {
     c.raise(40);
-  } else if (!has_diagnosis_form(code)) {
+  } else if (!has_diagnosis_form(form)) {
     c.raise(41);
   } else if ((bits & usable_bit) == 0) {
     c.raise(67);
@@ -606,9 +626,12 @@ void main_diagnosis_control(RumCheck& c, const DiagnosisCode& code, const Diagno
 
 template <const AssociatedCodes& codes>
 int associated_diagnosis_code(const DiagnosisCode& code, const DiagnosisInfo& info) {
+  // A blank slot, the DR of most RUM, gives no code.
   if (is_blank_diagnosis(code)) return 0;
-  if (!has_diagnosis_form(code)) return codes.bad_character;
+  const unsigned form = diagnosis_form(code);
+  if (!has_diagnosis_form(form)) return codes.bad_character;
   const uint8_t bits = info.attribute(diagnosis_bits_byte);
+  if (usable_not_refused(bits)) return 0;
   if ((bits & usable_bit) == 0 && !begins_u_to_y(std::string_view(code.data(), code.size()))) {
     return codes.not_usable;
   }

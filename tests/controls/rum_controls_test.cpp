@@ -348,6 +348,10 @@ TEST(RumControls, ExitDate) {
       {"bad character", one_rum, with(0, f::exit_date, "0503202X"), {1, 1, 29}},
       {"not a date", one_rum, with(0, f::exit_date, "31042024"), {1, 1, 30}},
       {"before the entry", one_rum, with(0, f::exit_date, "28022024"), {1, 1, 32}},
+      {"before the entry, in its month",
+       one_rum,
+       with(0, {{f::entry_date, "05032024"}, {f::exit_date, "04032024"}}),
+       {1, 1, 32}},
       {"after today", one_rum, with(0, f::exit_date, "16062024"), {1, 1, 65}},
       {"today", one_rum, with(0, f::exit_date, "15062024"), {1, 0}},
       {"a later month, an earlier day", one_rum, with(0, f::exit_date, "01072024"), {1, 1, 65}},
@@ -457,6 +461,14 @@ TEST(RumControls, ShortStayCodeOfTheLastRum) {
       {"one day, code 2", one_rum, short_stay(0, "02032024", "2"), {1, 1, 78}},
       {"same day, code 1", one_rum, short_stay(0, "01032024", "1"), {1, 0}},
       {"two days, code 2", one_rum, short_stay(0, "03032024", "2"), {1, 0}},
+      {"one day over the end of a leap February, code 2",
+       one_rum,
+       with(0, {{f::entry_date, "29022024"}, {f::exit_date, "01032024"}, {f::short_stay_code, "2"}}),
+       {1, 1, 78}},
+      {"two days over the end of February, code 2",
+       one_rum,
+       with(0, {{f::entry_date, "28022023"}, {f::exit_date, "02032023"}, {f::short_stay_code, "2"}}),
+       {1, 0}},
       {"exit blocked, code 2", one_rum, short_stay(0, "0203202X", "2"), {1, 1, 29}},
       {"not the last RUM",
        two_rums,
@@ -523,7 +535,9 @@ TEST(RumControls, ANonDigitAnywhereInADigitFieldGivesTheCodeOfItsField) {
   };
   for (const DigitField& d : fields) {
     for (std::size_t k = 0; k < d.field.width; ++k) {
-      for (const char outside : {'/', ':', 'A'}) {
+      // Besides the neighbours of the digits, bytes whose low half is a digit's ('\260', '\271')
+      // and the two ends of the byte range.
+      for (const char outside : {'/', ':', 'A', '\260', '\271', '\0', '\377'}) {
         // The FINESS number's second character may be a letter.
         if (d.field.offset == f::finess.offset && k == 1 && outside == 'A') continue;
         TestStay stay = one_rum();
@@ -531,7 +545,8 @@ TEST(RumControls, ANonDigitAnywhereInADigitFieldGivesTheCodeOfItsField) {
         const std::vector<int> expected =
             d.code == 0 ? std::vector<int>{1, 0} : std::vector<int>{1, 1, d.code};
         EXPECT_EQ(control(stay).rum_errors, expected)
-            << "offset " << d.field.offset << " position " << k << " '" << outside << "'";
+            << "offset " << d.field.offset << " position " << k << " byte "
+            << static_cast<int>(static_cast<unsigned char>(outside));
       }
     }
   }
