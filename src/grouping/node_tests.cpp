@@ -75,8 +75,9 @@ int16_t signed_byte(uint8_t byte) { return static_cast<int8_t>(byte); }
 const DiagnosisInfo& main_dp(const WalkState& s) { return diagnosis(s, 0); }
 const DiagnosisInfo& main_dr(const WalkState& s) { return diagnosis(s, 1); }
 
-int count_diagnoses_with_attribute(const WalkState& s, int limit) {
-  const ListedInfo<DiagnosisInfo> list = diagnoses(s);
+// How many listed entries (up to `limit`) have attribute byte p1 under mask p2.
+template <class Info>
+int count_with_attribute(const ListedInfo<Info>& list, const WalkState& s, int limit) {
   const unsigned byte = p1(s);
   const unsigned mask = p2(s);
   int found = 0;
@@ -86,15 +87,12 @@ int count_diagnoses_with_attribute(const WalkState& s, int limit) {
   return found;
 }
 
+int count_diagnoses_with_attribute(const WalkState& s, int limit) {
+  return count_with_attribute(diagnoses(s), s, limit);
+}
+
 int count_procedures_with_attribute(const WalkState& s, int limit) {
-  const ListedInfo<ProcedureInfo> list = procedures(s);
-  const unsigned byte = p1(s);
-  const unsigned mask = p2(s);
-  int found = 0;
-  for (int k = 0; k < list.size() && found < limit; ++k) {
-    if (has_attribute(list[k].attribute(byte), mask)) ++found;
-  }
-  return found;
+  return count_with_attribute(procedures(s), s, limit);
 }
 
 // Whether some known diagnosis (attributes not all zero) lacks the attribute.
