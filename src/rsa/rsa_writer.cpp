@@ -138,11 +138,22 @@ void put_2_digits(char* out, long value) {
   }
 }
 
+// "000" to "999", three characters a number, read from one table.
+constexpr std::array<char, 3000> three_digit_table() {
+  std::array<char, 3000> digits{};
+  for (int v = 0; v < 1000; ++v) {
+    digits[static_cast<std::size_t>(3 * v)] = static_cast<char>('0' + v / 100);
+    digits[static_cast<std::size_t>(3 * v + 1)] = static_cast<char>('0' + v / 10 % 10);
+    digits[static_cast<std::size_t>(3 * v + 2)] = static_cast<char>('0' + v % 10);
+  }
+  return digits;
+}
+
+constexpr std::array<char, 3000> three_digits = three_digit_table();
+
 void put_3_digits(char* out, long value) {
   if (value >= 0 && value < 1000) {
-    const auto v = static_cast<unsigned>(value);
-    out[0] = static_cast<char>('0' + v / 100);
-    put_two_digits(out + 1, v % 100);
+    std::memcpy(out, three_digits.data() + 3 * static_cast<std::size_t>(value), 3);
   } else {
     put_wide_number(out, 3, value);
   }

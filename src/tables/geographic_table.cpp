@@ -1,6 +1,7 @@
 #include "tables/geographic_table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "base/decimal.h"
@@ -9,39 +10,12 @@ namespace talven {
 
 namespace {
 
-constexpr uint64_t index_offset = 64;
 constexpr uint64_t entries_offset = 2104;
-constexpr long highest_prefix = 1019;
 constexpr uint32_t packed_limit = 10 * 23958;  // a first digit of 10 or more is not a code
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The prefix index of a postcode of five digits or "2A"/"2B" and three digits; 0 for any other.
-long prefix_index(const std::array<char, 5>& code) {
-  for (std::size_t i = 2; i < 5; ++i)
-    if (!is_digit(code[i])) return 0;
-  if (code[0] == '2' && (code[1] == 'A' || code[1] == 'B'))
-    return (code[1] == 'A' ? 300 : 310) + (code[2] - '0');
-  if (!is_digit(code[0]) || !is_digit(code[1])) return 0;
-  // Three digits: the number that they read as, computed directly.
-  long m = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
-  if (code[0] >= '3') m += 20;  // the first two characters are "30" or above
-  return m;
-}
 
 // The `size` bytes at `offset` in place in the file, or nullptr when they do not all lie in it.
 const uint8_t* bytes_in_place(const ReadOnlyFile& file, uint64_t offset, uint64_t size) {
   return offset + size <= file.size() ? file.bytes().data() + offset : nullptr;
-}
-
-uint16_t read_u16(const ReadOnlyFile& file, uint64_t offset) {
-  std::array<uint8_t, 2> bytes{};
-  if (const uint8_t* in_place = bytes_in_place(file, offset, bytes.size())) {
-    std::copy_n(in_place, bytes.size(), bytes.begin());
-  } else {
-    file.read_at(offset, bytes);
-  }
-  return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
 }
 
 std::array<char, 5> unpack(uint32_t v) {
@@ -69,41 +43,32 @@ std::array<char, 5> fallback_geographic_code(std::string_view postcode) {
   return {char_or_blank(postcode, 0), char_or_blank(postcode, 1), '9', '9', '9'};
 }
 
-std::array<char, 5> geographic_code(const GeographicTable& table, std::string_view postcode) {
-  std::array<char, 5> code;
-  if (postcode.size() >= code.size()) {
-    std::copy_n(postcode.begin(), code.size(), code.begin());
-  } else {
-    copy_field(postcode, 0, code);
-  }
-  const std::string_view text(code.data(), code.size());
-  if (text == "99999" || text == "99000") return code;
-  const std::array<char, 5> fallback{code[0], code[1], '9', '9', '9'};
+namespace geographic_detail {
 
-  const long m = prefix_index(code);
-  if (m < 1 || m > highest_prefix) return fallback;
-  const uint64_t at = index_offset + 2 * static_cast<uint64_t>(m - 1);
-  uint16_t start = 0;
-  uint16_t end = 0;
-  if (const uint8_t* in_place = bytes_in_place(table.file, at, 4)) {
-    start = static_cast<uint16_t>(in_place[0] << 8 | in_place[1]);
-    end = static_cast<uint16_t>(in_place[2] << 8 | in_place[3]);
+uint16_t read_u16(const ReadOnlyFile& file, uint64_t offset) {
+  std::array<uint8_t, 2> bytes{};
+  if (const uint8_t* in_place = bytes_in_place(file, offset, bytes.size())) {
+    std::copy_n(in_place, bytes.size(), bytes.begin());
   } else {
-    start = read_u16(table.file, at);
-    end = read_u16(table.file, at + 2);
+    file.read_at(offset, bytes);
   }
-  if (end <= start) return fallback;
+  return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+std::array<char, 5> code_among_entries(const ReadOnlyFile& file, const std::array<char, 5>& code,
+                                       uint16_t start, uint16_t end) {
+  const std::array<char, 5> fallback{code[0], code[1], '9', '9', '9'};
 
   const uint8_t key = static_cast<uint8_t>((code[3] - '0') * 10 + (code[4] - '0'));
   // The prefix's entries, in place when they lie in the file; beyond its end they read as 0.
   const uint64_t first = entries_offset + 4 * static_cast<uint64_t>(start);
-  const uint8_t* entries = bytes_in_place(table.file, first, 4 * static_cast<uint64_t>(end - start));
+  const uint8_t* entries = bytes_in_place(file, first, 4 * static_cast<uint64_t>(end - start));
   for (uint32_t e = start; e < end; ++e) {
     std::array<uint8_t, 4> entry{};
     if (entries != nullptr) {
       std::copy_n(entries + 4 * static_cast<std::size_t>(e - start), entry.size(), entry.begin());
     } else {
-      table.file.read_at(entries_offset + 4 * static_cast<uint64_t>(e), entry);
+      file.read_at(entries_offset + 4 * static_cast<uint64_t>(e), entry);
     }
     if (entry[0] != key) continue;
     const uint32_t v = static_cast<uint32_t>(entry[1]) << 16 | static_cast<uint32_t>(entry[2]) << 8 |
@@ -113,5 +78,7 @@ std::array<char, 5> geographic_code(const GeographicTable& table, std::string_vi
   }
   return fallback;
 }
+
+}  // namespace geographic_detail
 
 }  // namespace talven
