@@ -12,11 +12,12 @@ namespace {
 template <std::size_t Width>
 class ListAppender {
  public:
+  // A count beyond the storage is taken as the storage's size (nothing more can be appended),
+  // a negative count as 0 (the list's count is set to 0 by the first append).
   ListAppender(IndexList& list, std::span<const std::array<char, Width>> codes)
       : list_(list), codes_(codes), entries_out_(list.entries.data()), room_(list.entries.size()),
-        count_(list.count) {
-    const auto used = std::min<std::size_t>(static_cast<std::size_t>(std::max(count_, 0)), room_);
-    for (std::size_t k = 0; k < used; ++k) keep(list.entries[k], key_of(list.entries[k]));
+        count_(std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(list.count, 0)), room_)) {
+    for (std::size_t k = 0; k < std::min(count_, capacity); ++k) keys_[k] = key_of(entries_out_[k]);
   }
 
   // Appends `index` when the list has room, repeat or not.
@@ -33,13 +34,13 @@ class ListAppender {
 
   // The same for a candidate whose key the caller has already taken.
   void append_unless_repeated(int16_t candidate, uint64_t key) {
-    if (kept_ > capacity) {
+    if (count_ > capacity) {
       if (!is_duplicate_code(candidate, list_, codes_)) push(candidate, key);
       return;
     }
     if (key != no_code) {
-      for (std::size_t k = 0; k < kept_; ++k) {
-        if (keys_[k] == key && entries_[k] != candidate) return;
+      for (std::size_t k = 0; k < count_; ++k) {
+        if (keys_[k] == key && entries_out_[k] != candidate) return;
       }
     }
     push(candidate, key);
@@ -57,35 +58,25 @@ class ListAppender {
   }
 
   // The list's count is followed in count_ and written back at every append: the list storage
-  // itself does not change while the list is built.
+  // itself does not change while the list is built. The key of entry k is keys_[k] for the
+  // first `capacity` entries.
   void push(int16_t entry, uint64_t key) {
-    if (count_ < 0) {
-      count_ = 0;
-      list_.count = 0;
+    if (count_ >= room_) {
+      if (list_.count < 0) list_.count = 0;
+      return;
     }
-    if (static_cast<std::size_t>(count_) >= room_) return;
     entries_out_[count_] = entry;
+    if (count_ < capacity) keys_[count_] = key;
     ++count_;
     list_.count = static_cast<int16_t>(count_);
-    keep(entry, key);
-  }
-
-  void keep(int16_t entry, uint64_t key) {
-    if (kept_ < capacity) {
-      keys_[kept_] = key;
-      entries_[kept_] = entry;
-    }
-    ++kept_;
   }
 
   IndexList& list_;
   std::span<const std::array<char, Width>> codes_;
   int16_t* entries_out_;
   std::size_t room_;
-  int count_;
-  std::size_t kept_ = 0;
+  std::size_t count_;
   std::array<uint64_t, capacity> keys_;
-  std::array<int16_t, capacity> entries_;
 };
 
 constexpr DiagnosisCode blank_diagnosis{' ', ' ', ' ', ' ', ' ', ' '};
