@@ -17,7 +17,7 @@ class ListAppender {
   ListAppender(IndexList& list, std::span<const std::array<char, Width>> codes)
       : list_(list), codes_(codes), entries_out_(list.entries.data()), room_(list.entries.size()),
         count_(std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(list.count, 0)), room_)) {
-    for (std::size_t k = 0; k < std::min(count_, capacity); ++k) keys_[k] = key_of(entries_out_[k]);
+    for (std::size_t k = 0; k < std::min(count_, capacity); ++k) keep(k, key_of(entries_out_[k]));
   }
 
   // Appends `index` when the list has room, repeat or not.
@@ -38,7 +38,7 @@ class ListAppender {
       if (!is_duplicate_code(candidate, list_, codes_)) push(candidate, key);
       return;
     }
-    if (key != no_code) {
+    if (key != no_code && (seen_ >> seen_bit(key) & 1) != 0) {
       for (std::size_t k = 0; k < count_; ++k) {
         if (keys_[k] == key && entries_out_[k] != candidate) return;
       }
@@ -52,6 +52,16 @@ class ListAppender {
   static_assert(Width < sizeof(uint64_t));
   static constexpr uint64_t no_code = ~uint64_t{0};
 
+  // One bit of `seen_` for a key, taken from the top of its product with an odd constant so that
+  // every character of the code counts. A candidate whose bit is not set has no kept key equal
+  // to its own, and the keys are not gone through.
+  static unsigned seen_bit(uint64_t key) { return static_cast<unsigned>((key * 0x9E3779B97F4A7C15u) >> 58); }
+
+  void keep(std::size_t k, uint64_t key) {
+    keys_[k] = key;
+    seen_ |= uint64_t{1} << seen_bit(key);
+  }
+
   uint64_t key_of(int16_t entry) const {
     if (entry < 0 || static_cast<std::size_t>(entry) >= codes_.size()) return no_code;
     return code_key(codes_[static_cast<std::size_t>(entry)]);
@@ -59,14 +69,14 @@ class ListAppender {
 
   // The list's count is followed in count_ and written back at every append: the list storage
   // itself does not change while the list is built. The key of entry k is keys_[k] for the
-  // first `capacity` entries.
+  // first `capacity` entries, and its bit is set in seen_.
   void push(int16_t entry, uint64_t key) {
     if (count_ >= room_) {
       if (list_.count < 0) list_.count = 0;
       return;
     }
     entries_out_[count_] = entry;
-    if (count_ < capacity) keys_[count_] = key;
+    if (count_ < capacity) keep(count_, key);
     ++count_;
     list_.count = static_cast<int16_t>(count_);
   }
@@ -77,6 +87,7 @@ class ListAppender {
   std::size_t room_;
   std::size_t count_;
   std::array<uint64_t, capacity> keys_;
+  uint64_t seen_ = 0;  // the bits of the kept keys
 };
 
 constexpr DiagnosisCode blank_diagnosis{' ', ' ', ' ', ' ', ' ', ' '};
