@@ -121,15 +121,16 @@ int digit_field_code(bool plain, std::string_view field) {
 }
 
 // The three dates of one RUM, read once for all the controls of the stay that look at them: a
-// RUM's controls also read the previous RUM's exit and the first RUM's entry.
+// RUM's controls also read the previous RUM's exit and the first RUM's entry. The readings fill
+// every member.
 struct RumDates {
   ParsedDate entry;
   ParsedDate exit;
   ParsedDate birth;
   // The date is eight digits: its picture holds without a closer look.
-  bool entry_digits = false;
-  bool exit_digits = false;
-  bool birth_digits = false;
+  bool entry_digits;
+  bool exit_digits;
+  bool birth_digits;
 };
 
 // Reads one date; true when it is eight digits.
@@ -139,21 +140,18 @@ inline bool read_date(std::string_view text, ParsedDate& date) {
   return false;
 }
 
-RumDates read_dates(const RumRecord& rum) {
-  RumDates d;
+void read_dates(const RumRecord& rum, RumDates& d) {
   d.entry_digits = read_date(rum.entry_date(), d.entry);
   d.exit_digits = read_date(rum.exit_date(), d.exit);
   d.birth_digits = read_date(rum.birth_date(), d.birth);
-  return d;
 }
 
 // read_dates for a RUM after the first, taking over what the previous RUM and the first RUM
 // already read when the text is the same: a unit is mostly entered on the day the previous one
 // was left, and the date of birth is the first RUM's.
-RumDates read_next_dates(const RumRecord& rum, const RumRecord& previous,
-                         const RumDates& previous_dates, const RumRecord& first,
-                         const RumDates& first_dates) {
-  RumDates d;
+void read_next_dates(const RumRecord& rum, const RumRecord& previous,
+                     const RumDates& previous_dates, const RumRecord& first,
+                     const RumDates& first_dates, RumDates& d) {
   if (rum.entry_date() == previous.exit_date()) {
     d.entry = previous_dates.exit;
     d.entry_digits = previous_dates.exit_digits;
@@ -167,18 +165,21 @@ RumDates read_next_dates(const RumRecord& rum, const RumRecord& previous,
   } else {
     d.birth_digits = read_date(rum.birth_date(), d.birth);
   }
-  return d;
 }
 
 // Day number of `later` minus day number of `earlier`, in 16 bits. Within one month of one year
 // both day numbers count the same days before the month, so the days alone give the difference
 // (in 16 bits, taking the same number from both sides does not change it). The day numbers are
-// worked out only here, where a control needs them.
-int16_t days_from(const ParsedDate& earlier, const ParsedDate& later) {
+// worked out only here, where a control needs them, and out of line: the common case is taken
+// where it is asked.
+int16_t days_by_number(const ParsedDate& earlier, const ParsedDate& later) {
+  return wrap16(static_cast<long>(day_number(later)) - day_number(earlier));
+}
+inline int16_t days_from(const ParsedDate& earlier, const ParsedDate& later) {
   if (earlier.year == later.year && earlier.month == later.month) {
     return wrap16(later.day - earlier.day);
   }
-  return wrap16(static_cast<long>(day_number(later)) - day_number(earlier));
+  return days_by_number(earlier, later);
 }
 
 // The eight bytes of a DDMMYYYY date in YYYYMMDD order as one number, most significant byte
@@ -561,42 +562,18 @@ bool begins_u_to_y(std::string_view code) {
   return l >= 'U' && l <= 'Y';
 }
 
-// For every character, one bit for each position of a diagnosis code (X99++Z) that accepts it,
-// and the bit not_u_to_y_bit for a character that begins_u_to_y does not take.
-constexpr unsigned form_bits = (1u << diagnosis_picture.size()) - 1;
-constexpr unsigned not_u_to_y_bit = 1u << diagnosis_picture.size();
-static_assert(not_u_to_y_bit <= 0x80);
-
-constexpr std::array<uint8_t, 256> make_diagnosis_position_bits() {
-  std::array<uint8_t, 256> bits{};
-  for (int c = 0; c < 256; ++c) {
-    const char ch = static_cast<char>(c);
-    for (std::size_t p = 0; p < diagnosis_picture.size(); ++p) {
-      if (picture_detail::accepts(diagnosis_picture[p], ch)) {
-        bits[static_cast<std::size_t>(c)] |= static_cast<uint8_t>(1u << p);
-      }
-    }
-    const char upper = upper_case(ch);
-    if (upper < 'U' || upper > 'Y') bits[static_cast<std::size_t>(c)] |= not_u_to_y_bit;
+// The form of a diagnosis code: every position accepts its character of the picture. The
+// picture covers the whole code and its first position takes no blank, so the full picture
+// check says the same. Every position is judged, so that the picture's constant characters let
+// the compiler join the positions that take the same class of character.
+bool has_diagnosis_form(const DiagnosisCode& code) {
+  bool all_accepted = true;
+  for (std::size_t p = 0; p < code.size(); ++p) {
+    all_accepted &= picture_detail::accepts(diagnosis_picture[p], code[p]);
   }
-  return bits;
-}
-constexpr std::array<uint8_t, 256> diagnosis_position_bits = make_diagnosis_position_bits();
-
-// The bits of form_bits whose position accepts its character of the code, and not_u_to_y_bit
-// when the code does not begin with U to Y.
-unsigned diagnosis_form(const DiagnosisCode& code) {
-  unsigned accepted = diagnosis_position_bits[static_cast<unsigned char>(code[0])] & (1u | not_u_to_y_bit);
-  for (std::size_t p = 1; p < code.size(); ++p) {
-    accepted |= diagnosis_position_bits[static_cast<unsigned char>(code[p])] & (1u << p);
-  }
-  return accepted;
+  return all_accepted;
 }
 static_assert(diagnosis_picture.size() == std::tuple_size_v<DiagnosisCode>);
-
-// The form of a diagnosis code: every position accepts its character. The picture covers the
-// whole code and its first position takes no blank, so the full picture check says the same.
-bool has_diagnosis_form(unsigned form) { return (form & form_bits) == form_bits; }
 
 // The table bits of a code that is usable and not refused.
 bool usable_not_refused(uint8_t bits) { return (bits & (usable_bit | refusal_bit)) == usable_bit; }
@@ -607,14 +584,14 @@ bool is_blank_diagnosis(const DiagnosisCode& code) {
 
 void main_diagnosis_control(RumCheck& c, const DiagnosisCode& code, const DiagnosisInfo& info) {
   const uint8_t bits = info.attribute(diagnosis_bits_byte);
-  const unsigned form = diagnosis_form(code);
+  const bool form = has_diagnosis_form(code);
+  const std::string_view text(code.data(), code.size());
   // The common DP, of good form, not U to Y, usable and not refused, gives no code. A blank
   // code has no letter first: it never passes here.
-  if (form == (form_bits | not_u_to_y_bit) && usable_not_refused(bits)) return;
-  const std::string_view text(code.data(), code.size());
+  if (form && !begins_u_to_y(text) && usable_not_refused(bits)) return;
   if (is_blank_diagnosis(code) || begins_u_to_y(text)) {
     c.raise(40);
-  } else if (!has_diagnosis_form(form)) {
+  } else if (!form) {
     c.raise(41);
   } else if ((bits & usable_bit) == 0) {
     c.raise(67);
@@ -628,8 +605,7 @@ template <const AssociatedCodes& codes>
 int associated_diagnosis_code(const DiagnosisCode& code, const DiagnosisInfo& info) {
   // A blank slot, the DR of most RUM, gives no code.
   if (is_blank_diagnosis(code)) return 0;
-  const unsigned form = diagnosis_form(code);
-  if (!has_diagnosis_form(form)) return codes.bad_character;
+  if (!has_diagnosis_form(code)) return codes.bad_character;
   const uint8_t bits = info.attribute(diagnosis_bits_byte);
   if (usable_not_refused(bits)) return 0;
   if ((bits & usable_bit) == 0 && !begins_u_to_y(std::string_view(code.data(), code.size()))) {
@@ -834,9 +810,12 @@ void check_rum(StayWorkspace& workspace, int r) {
   const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
   if (r < 0 || r >= count) return;
   const auto& rums = workspace.rums;
-  const RumDates dates = read_dates(rums[static_cast<std::size_t>(r)]);
-  const RumDates first_dates = read_dates(rums[0]);
-  const RumDates previous_dates = r > 0 ? read_dates(rums[static_cast<std::size_t>(r - 1)]) : RumDates{};
+  RumDates dates;
+  RumDates first_dates;
+  RumDates previous_dates;
+  read_dates(rums[static_cast<std::size_t>(r)], dates);
+  read_dates(rums[0], first_dates);
+  if (r > 0) read_dates(rums[static_cast<std::size_t>(r - 1)], previous_dates);
   check_one_rum(workspace, r, count, dates, first_dates, r > 0 ? &previous_dates : nullptr,
                 make_today_order(workspace.today));
 }
@@ -848,17 +827,23 @@ void run_controls(StayWorkspace& workspace, const LocalTime& now) {
   workspace.today = today_now.text;
   const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
   if (count == 0) return;
-  const TodayOrder today = today_now.order;
+  const TodayOrder& today = today_now.order;
   // Each RUM's dates are read once, and kept for the next RUM and, the first RUM's, for all.
-  const RumDates first_dates = read_dates(workspace.rums[0]);
+  // The RUM after the first take turns in two readings, each one the previous RUM's for the
+  // next, so that no reading is copied.
+  RumDates first_dates;
+  read_dates(workspace.rums[0], first_dates);
   check_one_rum(workspace, 0, count, first_dates, first_dates, nullptr, today);
-  RumDates previous_dates = first_dates;
+  if (count == 1) return;
+  std::array<RumDates, 2> later_dates;
+  const RumDates* previous_dates = &first_dates;
   for (int r = 1; r < count; ++r) {
-    const RumDates dates = read_next_dates(workspace.rums[static_cast<std::size_t>(r)],
-                                           workspace.rums[static_cast<std::size_t>(r - 1)],
-                                           previous_dates, workspace.rums[0], first_dates);
-    check_one_rum(workspace, r, count, dates, first_dates, &previous_dates, today);
-    previous_dates = dates;
+    RumDates& dates = later_dates[static_cast<std::size_t>(r & 1)];
+    read_next_dates(workspace.rums[static_cast<std::size_t>(r)],
+                    workspace.rums[static_cast<std::size_t>(r - 1)], *previous_dates,
+                    workspace.rums[0], first_dates, dates);
+    check_one_rum(workspace, r, count, dates, first_dates, previous_dates, today);
+    previous_dates = &dates;
   }
 }
 
