@@ -10,10 +10,12 @@
 
 namespace talven {
 
+// Filled by the readings below; a ParsedDate{} is all zeros. The members have no initializers,
+// so that a reading about to fill one does not clear it first.
 struct ParsedDate {
-  long day = 0;
-  long month = 0;
-  long year = 0;
+  long day;
+  long month;
+  long year;
 };
 
 constexpr bool is_leap_year(long year) {

@@ -140,7 +140,7 @@ inline bool read_date(std::string_view text, ParsedDate& date) {
   return false;
 }
 
-void read_dates(const RumRecord& rum, RumDates& d) {
+inline void read_dates(const RumRecord& rum, RumDates& d) {
   d.entry_digits = read_date(rum.entry_date(), d.entry);
   d.exit_digits = read_date(rum.exit_date(), d.exit);
   d.birth_digits = read_date(rum.birth_date(), d.birth);
@@ -776,7 +776,7 @@ namespace {
 
 // The controls of RUM `r` of a stay of `count` RUM, with the dates of the RUM, of the first RUM
 // and of the previous one (none for the first RUM).
-void check_one_rum(StayWorkspace& workspace, int r, int count, const RumDates& dates,
+inline void check_one_rum(StayWorkspace& workspace, int r, int count, const RumDates& dates,
                    const RumDates& first_dates, const RumDates* previous_dates, const TodayOrder& today) {
   RumCheck c(workspace, r, count, dates, first_dates, previous_dates, today);
 
@@ -830,20 +830,21 @@ void run_controls(StayWorkspace& workspace, const LocalTime& now) {
   const TodayOrder& today = today_now.order;
   // Each RUM's dates are read once, and kept for the next RUM and, the first RUM's, for all.
   // The RUM after the first take turns in two readings, each one the previous RUM's for the
-  // next, so that no reading is copied.
-  RumDates first_dates;
-  read_dates(workspace.rums[0], first_dates);
-  check_one_rum(workspace, 0, count, first_dates, first_dates, nullptr, today);
-  if (count == 1) return;
-  std::array<RumDates, 2> later_dates;
-  const RumDates* previous_dates = &first_dates;
-  for (int r = 1; r < count; ++r) {
-    RumDates& dates = later_dates[static_cast<std::size_t>(r & 1)];
-    read_next_dates(workspace.rums[static_cast<std::size_t>(r)],
-                    workspace.rums[static_cast<std::size_t>(r - 1)], *previous_dates,
-                    workspace.rums[0], first_dates, dates);
-    check_one_rum(workspace, r, count, dates, first_dates, previous_dates, today);
-    previous_dates = &dates;
+  // next, so that no reading is copied. Every reading is filled before it is read.
+  std::array<RumDates, 3> readings;
+  const RumDates& first_dates = readings[0];
+  read_dates(workspace.rums[0], readings[0]);
+  const RumDates* previous_dates = nullptr;
+  for (int r = 0; r < count; ++r) {
+    RumDates* dates = &readings[0];
+    if (r > 0) {
+      dates = &readings[1 + static_cast<std::size_t>(r & 1)];
+      read_next_dates(workspace.rums[static_cast<std::size_t>(r)],
+                      workspace.rums[static_cast<std::size_t>(r - 1)], *previous_dates,
+                      workspace.rums[0], first_dates, *dates);
+    }
+    check_one_rum(workspace, r, count, *dates, first_dates, previous_dates, today);
+    previous_dates = dates;
   }
 }
 
