@@ -103,6 +103,19 @@ inline bool eight_digits(const char* text) {
   return eight_digits_in(date_detail::load_eight(text));
 }
 
+namespace date_detail {
+
+// The year of the pairs of two digits that date_of_eight_digits forms: pair 2 times 100 plus
+// pair 3, by one multiplication. With pair 2 in bits 0-7 and pair 3 in bits 16-23, multiplying
+// by 100 * 2^16 + 1 puts 100 * pair 2 + pair 3 (at most 9999) in bits 16-31, and below them
+// pair 2 alone, which carries nothing into them.
+inline unsigned long year_of_pairs(uint64_t pairs) {
+  const uint64_t halves = (pairs >> 32) & 0x00FF00FFu;
+  return static_cast<unsigned long>(((halves * 0x00640001u) >> 16) & 0xFFFFu);
+}
+
+}  // namespace date_detail
+
 // The date in `bytes` (load_eight of eight digits). Once '0' is taken from every byte, each
 // byte holds its digit; ten times the bytes plus the bytes moved down by one puts in byte 2k
 // the two-digit number of characters 2k and 2k + 1 (at most 99: nothing carries).
@@ -110,7 +123,7 @@ inline ParsedDate date_of_eight_digits(uint64_t bytes) {
   const uint64_t digits = bytes - 0x3030303030303030u;
   const uint64_t pairs = digits * 10 + (digits >> 8);
   const auto pair = [pairs](int k) { return static_cast<long>((pairs >> (16 * k)) & 0xFFu); };
-  return {pair(0), pair(1), pair(2) * 100 + pair(3)};
+  return {pair(0), pair(1), static_cast<long>(date_detail::year_of_pairs(pairs))};
 }
 
 // Reads `date8` into `out` when its first eight characters are all digits, the form of nearly
@@ -179,7 +192,7 @@ inline bool tabled_day_number(uint64_t bytes, long& days) {
   const auto pair = [pairs](int k) {
     return static_cast<unsigned long>((pairs >> (16 * k)) & 0xFFu);
   };
-  const unsigned long year = pair(2) * 100 + pair(3);
+  const unsigned long year = year_of_pairs(pairs);
   const unsigned long tabled = year - static_cast<unsigned long>(first_tabled_year);
   const unsigned long month = pair(1) - 1;
   if (tabled >= tabled_days_before_month.size() || month >= 12) return false;

@@ -22,6 +22,15 @@ TEST(ParseDate, ReadsEveryDateAsTheReadingRuleReadsItsThreeFields) {
       dates.push_back(date);
     }
   }
+  // Every year of four digits, each day and month pair of two digits once.
+  for (int year = 0; year <= 9999; ++year) {
+    std::string date = "00000000";
+    const int day_month = year % 100;
+    date[0] = date[2] = static_cast<char>('0' + day_month / 10);
+    date[1] = date[3] = static_cast<char>('0' + day_month % 10);
+    for (int k = 7, rest = year; k >= 4; --k, rest /= 10) date[k] = static_cast<char>('0' + rest % 10);
+    dates.push_back(date);
+  }
   for (const std::string& date : dates) {
     const ParsedDate d = parse_date(date);
     EXPECT_EQ(d.day, read_decimal_at(date, 0, 2)) << '"' << date << '"';
