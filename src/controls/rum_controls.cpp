@@ -95,22 +95,15 @@ static_assert(digit_lanes.covers_every_field);
 
 // Whether every field of all_digit_fields is all digits and the FINESS number's second character
 // is a letter or a digit: then each of their pictures holds, and no picture check of them can
-// give a code. A byte is a digit when, once '0' is taken away from it by an exclusive or, it is at
-// most 9: its high half is 0, and adding 6 to it leaves its high half 0. The bytes of a word
-// outside the fields are cleared, and 0 passes. An addition carries into the next byte only from
-// a byte of at least 0xFA, whose own high half already fails the word: a word of digits alone
-// never carries, and a word with a fault always keeps a high half that is not 0.
+// give a code. The bytes of a word outside the fields are cleared after '0' is taken from every
+// byte, and a cleared byte is the value of a digit.
 bool fixed_part_is_plain(const RumRecord& rum) {
-  constexpr uint64_t zeros = 0x3030303030303030u;
-  constexpr uint64_t sixes = 0x0606060606060606u;
-  constexpr uint64_t high_halves = 0xF0F0F0F0F0F0F0F0u;
-  uint64_t faults = 0;
+  uint64_t marks = 0;
   for (std::size_t k = 0; k < digit_word_offsets.size(); ++k) {
     const uint64_t bytes = date_detail::load_eight(rum.text.data() + digit_word_offsets[k]);
-    const uint64_t values = (bytes ^ zeros) & digit_lanes.lanes[k];
-    faults |= values | (values + sixes);
+    marks |= date_detail::non_digit_marks((bytes ^ date_detail::zero_bytes) & digit_lanes.lanes[k]);
   }
-  return (faults & high_halves) == 0 && picture_detail::accepts('A', rum.text[1]);
+  return marks == 0 && picture_detail::accepts('A', rum.text[1]);
 }
 
 // picture_code for a field of all_digit_fields: nothing to check when the fixed part is plain.

@@ -36,6 +36,11 @@ TEST(ParseDate, ReadsEveryDateAsTheReadingRuleReadsItsThreeFields) {
     EXPECT_EQ(d.day, read_decimal_at(date, 0, 2)) << '"' << date << '"';
     EXPECT_EQ(d.month, read_decimal_at(date, 2, 2)) << '"' << date << '"';
     EXPECT_EQ(d.year, read_decimal_at(date, 4, 4)) << '"' << date << '"';
+    // The day difference reads the date the same way, on either side.
+    EXPECT_EQ(days_between(date, "05031999"), date_detail::days_between_by_rule(date, "05031999"))
+        << '"' << date << '"';
+    EXPECT_EQ(days_between("05031999", date), date_detail::days_between_by_rule("05031999", date))
+        << '"' << date << '"';
   }
 }
 
