@@ -593,12 +593,21 @@ void main_diagnosis_control(RumCheck& c, const DiagnosisCode& code, const Diagno
   }
 }
 
+const DiagnosisInfo no_diagnosis_info{};
+
+// The table information of code `i`; none for a code beyond the array of informations.
+const DiagnosisInfo& info_at(std::span<const DiagnosisInfo> infos, std::size_t i) {
+  return i < infos.size() ? infos[i] : no_diagnosis_info;
+}
+
+// The information of code `i` is looked up only for a code of good form.
 template <const AssociatedCodes& codes>
-int associated_diagnosis_code(const DiagnosisCode& code, const DiagnosisInfo& info) {
+int associated_diagnosis_code(const DiagnosisCode& code, std::span<const DiagnosisInfo> infos,
+                              std::size_t i) {
   // A blank slot, the DR of most RUM, gives no code.
   if (is_blank_diagnosis(code)) return 0;
   if (!has_diagnosis_form(code)) return codes.bad_character;
-  const uint8_t bits = info.attribute(diagnosis_bits_byte);
+  const uint8_t bits = info_at(infos, i).attribute(diagnosis_bits_byte);
   if (usable_not_refused(bits)) return 0;
   if ((bits & usable_bit) == 0 && !begins_u_to_y(std::string_view(code.data(), code.size()))) {
     return codes.not_usable;
@@ -621,7 +630,6 @@ SlotRange slots_of(const std::array<int16_t, max_rums + 1>& start, int r, std::s
   return {begin, std::max(begin, clip(start[r + 1]))};
 }
 
-const DiagnosisInfo no_diagnosis_info{};
 const ProcedureInfo no_procedure_info{};
 
 void diagnosis_control(RumCheck& c) {
@@ -630,17 +638,14 @@ void diagnosis_control(RumCheck& c) {
   const std::span<const DiagnosisCode> codes(w.diagnosis_codes);
   const std::span<const DiagnosisInfo> infos(w.diagnosis_info);
   const SlotRange slots = slots_of(w.diagnosis_start, c.r, codes.size());
-  const auto info_of = [infos](std::size_t i) -> const DiagnosisInfo& {
-    return i < infos.size() ? infos[i] : no_diagnosis_info;
-  };
   // The DP, then the DR, then the DAS.
   std::size_t i = slots.begin;
   if (i == slots.end) return;
-  main_diagnosis_control(c, codes[i], info_of(i));
+  main_diagnosis_control(c, codes[i], info_at(infos, i));
   if (++i == slots.end) return;
-  c.raise(associated_diagnosis_code<related_diagnosis_codes>(codes[i], info_of(i)));
+  c.raise(associated_diagnosis_code<related_diagnosis_codes>(codes[i], infos, i));
   for (++i; i < slots.end; ++i) {
-    c.raise(associated_diagnosis_code<das_codes>(codes[i], info_of(i)));
+    c.raise(associated_diagnosis_code<das_codes>(codes[i], infos, i));
   }
 }
 
