@@ -351,7 +351,10 @@ int birth_date_control(const RumCheck& c) {
   if (!c.entry_blocked) {
     const long birth_year = c.birth.year;
     const long entry_year = c.first_dates.entry.year;  // the first RUM's year, by the reading rule
-    if (birth_year > entry_year || birth_year < entry_year - 120) return 15;
+    // Born after the entry year or more than 120 years before it: the years apart, taken as an
+    // unsigned number, are then negative (very large) or above 120. Both years are read from at
+    // most four characters, so the difference never overflows.
+    if (static_cast<unsigned long>(entry_year - birth_year) > 120) return 15;
   }
   if (c.several) {
     const std::string_view first_birth = c.first.birth_date();
