@@ -165,10 +165,11 @@ inline ParsedDate parse_date(std::string_view date8) {
 }
 
 inline bool is_invalid_date(const ParsedDate& d) {
-  if (!date_detail::month_in_range(d.month) || d.day < 1) return true;
-  // Every month has 28 days: only a later day needs the month's length, and the year's.
-  if (d.day <= 28) return false;
-  return d.day > date_detail::days_in_month[is_leap_year(d.year) ? 1 : 0][d.month - 1];
+  if (!date_detail::month_in_range(d.month)) return true;
+  // Every month has the days 1 to 28 (a day below 1 is very large once taken as unsigned): only
+  // another day needs a closer look, a later one the month's length and the year's.
+  if (static_cast<unsigned long>(d.day - 1) < 28) return false;
+  return d.day < 1 || d.day > date_detail::days_in_month[is_leap_year(d.year) ? 1 : 0][d.month - 1];
 }
 inline bool is_invalid_date(std::string_view date8) { return is_invalid_date(parse_date(date8)); }
 
