@@ -552,9 +552,18 @@ constexpr AssociatedCodes related_diagnosis_codes{51, 94, 95};
 constexpr char upper_case(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
 // Codes beginning with U to Y (after upper-casing) are not diagnoses of the patient's illness.
+// The first characters that do so, one flag per byte value, built by the compiler.
+constexpr std::array<bool, 256> u_to_y_first = [] {
+  std::array<bool, 256> flags{};
+  for (int c = 0; c < 256; ++c) {
+    const char l = upper_case(static_cast<char>(c));
+    flags[static_cast<std::size_t>(c)] = l >= 'U' && l <= 'Y';
+  }
+  return flags;
+}();
+
 bool begins_u_to_y(std::string_view code) {
-  const char l = upper_case(code[0]);
-  return l >= 'U' && l <= 'Y';
+  return u_to_y_first[static_cast<unsigned char>(code[0])];
 }
 
 // The form of a diagnosis code: every position accepts its character of the picture. The
