@@ -635,11 +635,10 @@ struct SlotRange {
 };
 
 SlotRange slots_of(const std::array<int16_t, max_rums + 1>& start, int r, std::size_t size) {
-  const auto clip = [size](int16_t v) {
-    return std::min<std::size_t>(std::max<int16_t>(v, 0), size);
-  };
-  const std::size_t begin = clip(start[r]);
-  return {begin, std::max(begin, clip(start[r + 1]))};
+  // A negative start counts as 0; the end is kept between the beginning and the size.
+  const auto at_least_0 = [](int16_t v) { return static_cast<std::size_t>(std::max<int>(v, 0)); };
+  const std::size_t begin = std::min(at_least_0(start[r]), size);
+  return {begin, std::clamp(at_least_0(start[r + 1]), begin, size)};
 }
 
 const ProcedureInfo no_procedure_info{};
