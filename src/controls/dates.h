@@ -10,10 +10,12 @@
 
 namespace talven {
 
+// Filled by the readings below; a ParsedDate{} is all zeros. The members have no initializers,
+// so that a reading about to fill one does not clear it first.
 struct ParsedDate {
-  long day = 0;
-  long month = 0;
-  long year = 0;
+  long day;
+  long month;
+  long year;
 };
 
 constexpr bool is_leap_year(long year) {
@@ -87,37 +89,71 @@ ParsedDate parse_date_by_rule(std::string_view date8);
 
 }  // namespace date_detail
 
-// Whether the eight characters at `text` are all digits, judged on the eight bytes at once: each
-// byte must have the high half 3 (0x30 to 0x3F), and adding 6 to it must leave that half 3, which
-// holds for a low half of at most 9. Once every high half is 3, the addition carries into no
-// other byte.
-inline bool eight_digits_in(uint64_t bytes) {
-  constexpr uint64_t high_halves = 0xF0F0F0F0F0F0F0F0u;
-  constexpr uint64_t threes = 0x3030303030303030u;
+namespace date_detail {
+
+inline constexpr uint64_t zero_bytes = 0x3030303030303030u;
+
+// For a word of bytes from which '0' was taken by an exclusive or: the marks are 0 exactly when
+// every byte was a digit. A byte is a digit when its value is at most 9: its high half is 0, and
+// adding 6 to it leaves that half 0. An addition carries into the next byte only from a value of
+// at least 0xFA, whose own high half is already marked, so a word of digits alone never carries
+// and a word with any other byte always keeps a mark.
+inline uint64_t non_digit_marks(uint64_t values) {
   constexpr uint64_t sixes = 0x0606060606060606u;
-  return (bytes & high_halves) == threes && ((bytes + sixes) & high_halves) == threes;
+  constexpr uint64_t high_halves = 0xF0F0F0F0F0F0F0F0u;
+  return (values | (values + sixes)) & high_halves;
+}
+
+}  // namespace date_detail
+
+// Whether the eight bytes of `bytes` (load_eight) are all digits, judged at once.
+inline bool eight_digits_in(uint64_t bytes) {
+  return date_detail::non_digit_marks(bytes ^ date_detail::zero_bytes) == 0;
 }
 inline bool eight_digits(const char* text) {
   return eight_digits_in(date_detail::load_eight(text));
 }
 
-// The date in `bytes` (load_eight of eight digits). Once '0' is taken from every byte, each
-// byte holds its digit; ten times the bytes plus the bytes moved down by one puts in byte 2k
-// the two-digit number of characters 2k and 2k + 1 (at most 99: nothing carries).
-inline ParsedDate date_of_eight_digits(uint64_t bytes) {
-  const uint64_t digits = bytes - 0x3030303030303030u;
-  const uint64_t pairs = digits * 10 + (digits >> 8);
+namespace date_detail {
+
+// The year of the pairs of two digits that date_of_eight_digits forms: pair 2 times 100 plus
+// pair 3, by one multiplication. With pair 2 in bits 0-7 and pair 3 in bits 16-23, multiplying
+// by 100 * 2^16 + 1 puts 100 * pair 2 + pair 3 (at most 9999) in bits 16-31, and below them
+// pair 2 alone, which carries nothing into them.
+inline unsigned long year_of_pairs(uint64_t pairs) {
+  const uint64_t halves = (pairs >> 32) & 0x00FF00FFu;
+  return static_cast<unsigned long>(((halves * 0x00640001u) >> 16) & 0xFFFFu);
+}
+
+}  // namespace date_detail
+
+namespace date_detail {
+
+// The date of the digit values `values` (the bytes of eight digits, '0' taken from each). Ten
+// times the values plus the values moved down by one puts in byte 2k the two-digit number of
+// characters 2k and 2k + 1 (at most 99: nothing carries).
+inline ParsedDate date_of_digit_values(uint64_t values) {
+  const uint64_t pairs = values * 10 + (values >> 8);
   const auto pair = [pairs](int k) { return static_cast<long>((pairs >> (16 * k)) & 0xFFu); };
-  return {pair(0), pair(1), pair(2) * 100 + pair(3)};
+  return {pair(0), pair(1), static_cast<long>(year_of_pairs(pairs))};
+}
+
+}  // namespace date_detail
+
+// The date in `bytes` (load_eight of eight digits): for a digit, taking '0' away by an
+// exclusive or is the subtraction.
+inline ParsedDate date_of_eight_digits(uint64_t bytes) {
+  return date_detail::date_of_digit_values(bytes ^ date_detail::zero_bytes);
 }
 
 // Reads `date8` into `out` when its first eight characters are all digits, the form of nearly
-// every date; false (and `out` untouched) otherwise.
+// every date; false (and `out` untouched) otherwise. The digit values serve both the test and
+// the reading.
 inline bool parse_eight_digits(std::string_view date8, ParsedDate& out) {
   if (date8.size() < 8) return false;
-  const uint64_t bytes = date_detail::load_eight(date8.data());
-  if (!eight_digits_in(bytes)) return false;
-  out = date_of_eight_digits(bytes);
+  const uint64_t values = date_detail::load_eight(date8.data()) ^ date_detail::zero_bytes;
+  if (date_detail::non_digit_marks(values) != 0) return false;
+  out = date_detail::date_of_digit_values(values);
   return true;
 }
 
@@ -129,10 +165,11 @@ inline ParsedDate parse_date(std::string_view date8) {
 }
 
 inline bool is_invalid_date(const ParsedDate& d) {
-  if (!date_detail::month_in_range(d.month) || d.day < 1) return true;
-  // Every month has 28 days: only a later day needs the month's length, and the year's.
-  if (d.day <= 28) return false;
-  return d.day > date_detail::days_in_month[is_leap_year(d.year) ? 1 : 0][d.month - 1];
+  if (!date_detail::month_in_range(d.month)) return true;
+  // Every month has the days 1 to 28 (a day below 1 is very large once taken as unsigned): only
+  // another day needs a closer look, a later one the month's length and the year's.
+  if (static_cast<unsigned long>(d.day - 1) < 28) return false;
+  return d.day < 1 || d.day > date_detail::days_in_month[is_leap_year(d.year) ? 1 : 0][d.month - 1];
 }
 inline bool is_invalid_date(std::string_view date8) { return is_invalid_date(parse_date(date8)); }
 
@@ -157,27 +194,20 @@ inline int16_t capped_day_difference(int16_t first, int16_t second) {
 namespace date_detail {
 
 // Whether the two words (load_eight) are both eight digits: eight_digits_in of each, joined.
-// Where a high half is not 3 the first test of its word fails, whatever the addition did.
 inline bool both_eight_digits(uint64_t first, uint64_t second) {
-  constexpr uint64_t high_halves = 0xF0F0F0F0F0F0F0F0u;
-  constexpr uint64_t threes = 0x3030303030303030u;
-  constexpr uint64_t sixes = 0x0606060606060606u;
-  const auto faults = [](uint64_t bytes) {
-    return ((bytes & high_halves) ^ threes) | (((bytes + sixes) & high_halves) ^ threes);
-  };
-  return (faults(first) | faults(second)) == 0;
+  return (non_digit_marks(first ^ zero_bytes) | non_digit_marks(second ^ zero_bytes)) == 0;
 }
 
 // day_number of the eight digits in `bytes`, into `days` before the 16-bit wrap, when their year
 // is tabled and their month is 1 to 12; false otherwise. The pairs are those of
-// date_of_eight_digits.
+// date_of_digit_values.
 inline bool tabled_day_number(uint64_t bytes, long& days) {
-  const uint64_t digits = bytes - 0x3030303030303030u;
+  const uint64_t digits = bytes ^ zero_bytes;
   const uint64_t pairs = digits * 10 + (digits >> 8);
   const auto pair = [pairs](int k) {
     return static_cast<unsigned long>((pairs >> (16 * k)) & 0xFFu);
   };
-  const unsigned long year = pair(2) * 100 + pair(3);
+  const unsigned long year = year_of_pairs(pairs);
   const unsigned long tabled = year - static_cast<unsigned long>(first_tabled_year);
   const unsigned long month = pair(1) - 1;
   if (tabled >= tabled_days_before_month.size() || month >= 12) return false;

@@ -95,23 +95,15 @@ static_assert(digit_lanes.covers_every_field);
 
 // Whether every field of all_digit_fields is all digits and the FINESS number's second character
 // is a letter or a digit: then each of their pictures holds, and no picture check of them can
-// give a code. A byte is a digit when, once '0' is taken away from it by an exclusive or, it is at
-// most 9: its top bit is clear, and adding 0x76 to its low seven bits does not reach 0x80 (the
-// low seven bits are taken apart first, so that no addition carries into the next byte). The
-// bytes of a word outside the fields are cleared, and 0 passes.
+// give a code. The bytes of a word outside the fields are cleared after '0' is taken from every
+// byte, and a cleared byte is the value of a digit.
 bool fixed_part_is_plain(const RumRecord& rum) {
-  constexpr uint64_t zeros = 0x3030303030303030u;
-  constexpr uint64_t low_sevens = 0x7F7F7F7F7F7F7F7Fu;
-  constexpr uint64_t above_nine = 0x7676767676767676u;
-  constexpr uint64_t top_bits = 0x8080808080808080u;
-  uint64_t faults = 0;
+  uint64_t marks = 0;
   for (std::size_t k = 0; k < digit_word_offsets.size(); ++k) {
     const uint64_t bytes = date_detail::load_eight(rum.text.data() + digit_word_offsets[k]);
-    const uint64_t values = (bytes ^ zeros) & digit_lanes.lanes[k];
-    faults |= ((values & low_sevens) + above_nine) | values;
+    marks |= date_detail::non_digit_marks((bytes ^ date_detail::zero_bytes) & digit_lanes.lanes[k]);
   }
-  faults &= top_bits;
-  return faults == 0 && picture_detail::accepts('A', rum.text[1]);
+  return marks == 0 && picture_detail::accepts('A', rum.text[1]);
 }
 
 // picture_code for a field of all_digit_fields: nothing to check when the fixed part is plain.
@@ -121,15 +113,16 @@ int digit_field_code(bool plain, std::string_view field) {
 }
 
 // The three dates of one RUM, read once for all the controls of the stay that look at them: a
-// RUM's controls also read the previous RUM's exit and the first RUM's entry.
+// RUM's controls also read the previous RUM's exit and the first RUM's entry. The readings fill
+// every member.
 struct RumDates {
   ParsedDate entry;
   ParsedDate exit;
   ParsedDate birth;
   // The date is eight digits: its picture holds without a closer look.
-  bool entry_digits = false;
-  bool exit_digits = false;
-  bool birth_digits = false;
+  bool entry_digits;
+  bool exit_digits;
+  bool birth_digits;
 };
 
 // Reads one date; true when it is eight digits.
@@ -139,21 +132,18 @@ inline bool read_date(std::string_view text, ParsedDate& date) {
   return false;
 }
 
-RumDates read_dates(const RumRecord& rum) {
-  RumDates d;
+inline void read_dates(const RumRecord& rum, RumDates& d) {
   d.entry_digits = read_date(rum.entry_date(), d.entry);
   d.exit_digits = read_date(rum.exit_date(), d.exit);
   d.birth_digits = read_date(rum.birth_date(), d.birth);
-  return d;
 }
 
 // read_dates for a RUM after the first, taking over what the previous RUM and the first RUM
 // already read when the text is the same: a unit is mostly entered on the day the previous one
 // was left, and the date of birth is the first RUM's.
-RumDates read_next_dates(const RumRecord& rum, const RumRecord& previous,
-                         const RumDates& previous_dates, const RumRecord& first,
-                         const RumDates& first_dates) {
-  RumDates d;
+void read_next_dates(const RumRecord& rum, const RumRecord& previous,
+                     const RumDates& previous_dates, const RumRecord& first,
+                     const RumDates& first_dates, RumDates& d) {
   if (rum.entry_date() == previous.exit_date()) {
     d.entry = previous_dates.exit;
     d.entry_digits = previous_dates.exit_digits;
@@ -167,18 +157,21 @@ RumDates read_next_dates(const RumRecord& rum, const RumRecord& previous,
   } else {
     d.birth_digits = read_date(rum.birth_date(), d.birth);
   }
-  return d;
 }
 
 // Day number of `later` minus day number of `earlier`, in 16 bits. Within one month of one year
 // both day numbers count the same days before the month, so the days alone give the difference
 // (in 16 bits, taking the same number from both sides does not change it). The day numbers are
-// worked out only here, where a control needs them.
-int16_t days_from(const ParsedDate& earlier, const ParsedDate& later) {
+// worked out only here, where a control needs them, and out of line: the common case is taken
+// where it is asked.
+int16_t days_by_number(const ParsedDate& earlier, const ParsedDate& later) {
+  return wrap16(static_cast<long>(day_number(later)) - day_number(earlier));
+}
+inline int16_t days_from(const ParsedDate& earlier, const ParsedDate& later) {
   if (earlier.year == later.year && earlier.month == later.month) {
     return wrap16(later.day - earlier.day);
   }
-  return wrap16(static_cast<long>(day_number(later)) - day_number(earlier));
+  return days_by_number(earlier, later);
 }
 
 // The eight bytes of a DDMMYYYY date in YYYYMMDD order as one number, most significant byte
@@ -358,7 +351,10 @@ int birth_date_control(const RumCheck& c) {
   if (!c.entry_blocked) {
     const long birth_year = c.birth.year;
     const long entry_year = c.first_dates.entry.year;  // the first RUM's year, by the reading rule
-    if (birth_year > entry_year || birth_year < entry_year - 120) return 15;
+    // Born after the entry year or more than 120 years before it: the years apart, taken as an
+    // unsigned number, are then negative (very large) or above 120. Both years are read from at
+    // most four characters, so the difference never overflows.
+    if (static_cast<unsigned long>(entry_year - birth_year) > 120) return 15;
   }
   if (c.several) {
     const std::string_view first_birth = c.first.birth_date();
@@ -556,47 +552,32 @@ constexpr AssociatedCodes related_diagnosis_codes{51, 94, 95};
 constexpr char upper_case(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
 // Codes beginning with U to Y (after upper-casing) are not diagnoses of the patient's illness.
-bool begins_u_to_y(std::string_view code) {
-  const char l = upper_case(code[0]);
-  return l >= 'U' && l <= 'Y';
-}
-
-// For every character, one bit for each position of a diagnosis code (X99++Z) that accepts it,
-// and the bit not_u_to_y_bit for a character that begins_u_to_y does not take.
-constexpr unsigned form_bits = (1u << diagnosis_picture.size()) - 1;
-constexpr unsigned not_u_to_y_bit = 1u << diagnosis_picture.size();
-static_assert(not_u_to_y_bit <= 0x80);
-
-constexpr std::array<uint8_t, 256> make_diagnosis_position_bits() {
-  std::array<uint8_t, 256> bits{};
+// The first characters that do so, one flag per byte value, built by the compiler.
+constexpr std::array<bool, 256> u_to_y_first = [] {
+  std::array<bool, 256> flags{};
   for (int c = 0; c < 256; ++c) {
-    const char ch = static_cast<char>(c);
-    for (std::size_t p = 0; p < diagnosis_picture.size(); ++p) {
-      if (picture_detail::accepts(diagnosis_picture[p], ch)) {
-        bits[static_cast<std::size_t>(c)] |= static_cast<uint8_t>(1u << p);
-      }
-    }
-    const char upper = upper_case(ch);
-    if (upper < 'U' || upper > 'Y') bits[static_cast<std::size_t>(c)] |= not_u_to_y_bit;
+    const char l = upper_case(static_cast<char>(c));
+    flags[static_cast<std::size_t>(c)] = l >= 'U' && l <= 'Y';
   }
-  return bits;
-}
-constexpr std::array<uint8_t, 256> diagnosis_position_bits = make_diagnosis_position_bits();
+  return flags;
+}();
 
-// The bits of form_bits whose position accepts its character of the code, and not_u_to_y_bit
-// when the code does not begin with U to Y.
-unsigned diagnosis_form(const DiagnosisCode& code) {
-  unsigned accepted = diagnosis_position_bits[static_cast<unsigned char>(code[0])] & (1u | not_u_to_y_bit);
-  for (std::size_t p = 1; p < code.size(); ++p) {
-    accepted |= diagnosis_position_bits[static_cast<unsigned char>(code[p])] & (1u << p);
+bool begins_u_to_y(std::string_view code) {
+  return u_to_y_first[static_cast<unsigned char>(code[0])];
+}
+
+// The form of a diagnosis code: every position accepts its character of the picture. The
+// picture covers the whole code and its first position takes no blank, so the full picture
+// check says the same. Every position is judged, so that the picture's constant characters let
+// the compiler join the positions that take the same class of character.
+bool has_diagnosis_form(const DiagnosisCode& code) {
+  bool all_accepted = true;
+  for (std::size_t p = 0; p < code.size(); ++p) {
+    all_accepted &= picture_detail::accepts(diagnosis_picture[p], code[p]);
   }
-  return accepted;
+  return all_accepted;
 }
 static_assert(diagnosis_picture.size() == std::tuple_size_v<DiagnosisCode>);
-
-// The form of a diagnosis code: every position accepts its character. The picture covers the
-// whole code and its first position takes no blank, so the full picture check says the same.
-bool has_diagnosis_form(unsigned form) { return (form & form_bits) == form_bits; }
 
 // The table bits of a code that is usable and not refused.
 bool usable_not_refused(uint8_t bits) { return (bits & (usable_bit | refusal_bit)) == usable_bit; }
@@ -607,14 +588,14 @@ bool is_blank_diagnosis(const DiagnosisCode& code) {
 
 void main_diagnosis_control(RumCheck& c, const DiagnosisCode& code, const DiagnosisInfo& info) {
   const uint8_t bits = info.attribute(diagnosis_bits_byte);
-  const unsigned form = diagnosis_form(code);
+  const bool form = has_diagnosis_form(code);
+  const std::string_view text(code.data(), code.size());
   // The common DP, of good form, not U to Y, usable and not refused, gives no code. A blank
   // code has no letter first: it never passes here.
-  if (form == (form_bits | not_u_to_y_bit) && usable_not_refused(bits)) return;
-  const std::string_view text(code.data(), code.size());
+  if (form && !begins_u_to_y(text) && usable_not_refused(bits)) return;
   if (is_blank_diagnosis(code) || begins_u_to_y(text)) {
     c.raise(40);
-  } else if (!has_diagnosis_form(form)) {
+  } else if (!form) {
     c.raise(41);
   } else if ((bits & usable_bit) == 0) {
     c.raise(67);
@@ -624,13 +605,21 @@ void main_diagnosis_control(RumCheck& c, const DiagnosisCode& code, const Diagno
   }
 }
 
+const DiagnosisInfo no_diagnosis_info{};
+
+// The table information of code `i`; none for a code beyond the array of informations.
+const DiagnosisInfo& info_at(std::span<const DiagnosisInfo> infos, std::size_t i) {
+  return i < infos.size() ? infos[i] : no_diagnosis_info;
+}
+
+// The information of code `i` is looked up only for a code of good form.
 template <const AssociatedCodes& codes>
-int associated_diagnosis_code(const DiagnosisCode& code, const DiagnosisInfo& info) {
+int associated_diagnosis_code(const DiagnosisCode& code, std::span<const DiagnosisInfo> infos,
+                              std::size_t i) {
   // A blank slot, the DR of most RUM, gives no code.
   if (is_blank_diagnosis(code)) return 0;
-  const unsigned form = diagnosis_form(code);
-  if (!has_diagnosis_form(form)) return codes.bad_character;
-  const uint8_t bits = info.attribute(diagnosis_bits_byte);
+  if (!has_diagnosis_form(code)) return codes.bad_character;
+  const uint8_t bits = info_at(infos, i).attribute(diagnosis_bits_byte);
   if (usable_not_refused(bits)) return 0;
   if ((bits & usable_bit) == 0 && !begins_u_to_y(std::string_view(code.data(), code.size()))) {
     return codes.not_usable;
@@ -646,14 +635,12 @@ struct SlotRange {
 };
 
 SlotRange slots_of(const std::array<int16_t, max_rums + 1>& start, int r, std::size_t size) {
-  const auto clip = [size](int16_t v) {
-    return std::min<std::size_t>(std::max<int16_t>(v, 0), size);
-  };
-  const std::size_t begin = clip(start[r]);
-  return {begin, std::max(begin, clip(start[r + 1]))};
+  // A negative start counts as 0; the end is kept between the beginning and the size.
+  const auto at_least_0 = [](int16_t v) { return static_cast<std::size_t>(std::max<int>(v, 0)); };
+  const std::size_t begin = std::min(at_least_0(start[r]), size);
+  return {begin, std::clamp(at_least_0(start[r + 1]), begin, size)};
 }
 
-const DiagnosisInfo no_diagnosis_info{};
 const ProcedureInfo no_procedure_info{};
 
 void diagnosis_control(RumCheck& c) {
@@ -662,17 +649,14 @@ void diagnosis_control(RumCheck& c) {
   const std::span<const DiagnosisCode> codes(w.diagnosis_codes);
   const std::span<const DiagnosisInfo> infos(w.diagnosis_info);
   const SlotRange slots = slots_of(w.diagnosis_start, c.r, codes.size());
-  const auto info_of = [infos](std::size_t i) -> const DiagnosisInfo& {
-    return i < infos.size() ? infos[i] : no_diagnosis_info;
-  };
   // The DP, then the DR, then the DAS.
   std::size_t i = slots.begin;
   if (i == slots.end) return;
-  main_diagnosis_control(c, codes[i], info_of(i));
+  main_diagnosis_control(c, codes[i], info_at(infos, i));
   if (++i == slots.end) return;
-  c.raise(associated_diagnosis_code<related_diagnosis_codes>(codes[i], info_of(i)));
+  c.raise(associated_diagnosis_code<related_diagnosis_codes>(codes[i], infos, i));
   for (++i; i < slots.end; ++i) {
-    c.raise(associated_diagnosis_code<das_codes>(codes[i], info_of(i)));
+    c.raise(associated_diagnosis_code<das_codes>(codes[i], infos, i));
   }
 }
 
@@ -800,7 +784,7 @@ namespace {
 
 // The controls of RUM `r` of a stay of `count` RUM, with the dates of the RUM, of the first RUM
 // and of the previous one (none for the first RUM).
-void check_one_rum(StayWorkspace& workspace, int r, int count, const RumDates& dates,
+inline void check_one_rum(StayWorkspace& workspace, int r, int count, const RumDates& dates,
                    const RumDates& first_dates, const RumDates* previous_dates, const TodayOrder& today) {
   RumCheck c(workspace, r, count, dates, first_dates, previous_dates, today);
 
@@ -834,9 +818,12 @@ void check_rum(StayWorkspace& workspace, int r) {
   const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
   if (r < 0 || r >= count) return;
   const auto& rums = workspace.rums;
-  const RumDates dates = read_dates(rums[static_cast<std::size_t>(r)]);
-  const RumDates first_dates = read_dates(rums[0]);
-  const RumDates previous_dates = r > 0 ? read_dates(rums[static_cast<std::size_t>(r - 1)]) : RumDates{};
+  RumDates dates;
+  RumDates first_dates;
+  RumDates previous_dates;
+  read_dates(rums[static_cast<std::size_t>(r)], dates);
+  read_dates(rums[0], first_dates);
+  if (r > 0) read_dates(rums[static_cast<std::size_t>(r - 1)], previous_dates);
   check_one_rum(workspace, r, count, dates, first_dates, r > 0 ? &previous_dates : nullptr,
                 make_today_order(workspace.today));
 }
@@ -848,16 +835,23 @@ void run_controls(StayWorkspace& workspace, const LocalTime& now) {
   workspace.today = today_now.text;
   const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
   if (count == 0) return;
-  const TodayOrder today = today_now.order;
+  const TodayOrder& today = today_now.order;
   // Each RUM's dates are read once, and kept for the next RUM and, the first RUM's, for all.
-  const RumDates first_dates = read_dates(workspace.rums[0]);
-  check_one_rum(workspace, 0, count, first_dates, first_dates, nullptr, today);
-  RumDates previous_dates = first_dates;
-  for (int r = 1; r < count; ++r) {
-    const RumDates dates = read_next_dates(workspace.rums[static_cast<std::size_t>(r)],
-                                           workspace.rums[static_cast<std::size_t>(r - 1)],
-                                           previous_dates, workspace.rums[0], first_dates);
-    check_one_rum(workspace, r, count, dates, first_dates, &previous_dates, today);
+  // The RUM after the first take turns in two readings, each one the previous RUM's for the
+  // next, so that no reading is copied. Every reading is filled before it is read.
+  std::array<RumDates, 3> readings;
+  const RumDates& first_dates = readings[0];
+  read_dates(workspace.rums[0], readings[0]);
+  const RumDates* previous_dates = nullptr;
+  for (int r = 0; r < count; ++r) {
+    RumDates* dates = &readings[0];
+    if (r > 0) {
+      dates = &readings[1 + static_cast<std::size_t>(r & 1)];
+      read_next_dates(workspace.rums[static_cast<std::size_t>(r)],
+                      workspace.rums[static_cast<std::size_t>(r - 1)], *previous_dates,
+                      workspace.rums[0], first_dates, *dates);
+    }
+    check_one_rum(workspace, r, count, *dates, first_dates, previous_dates, today);
     previous_dates = dates;
   }
 }

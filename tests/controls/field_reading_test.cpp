@@ -22,11 +22,25 @@ TEST(ParseDate, ReadsEveryDateAsTheReadingRuleReadsItsThreeFields) {
       dates.push_back(date);
     }
   }
+  // Every year of four digits, each day and month pair of two digits once.
+  for (int year = 0; year <= 9999; ++year) {
+    std::string date = "00000000";
+    const int day_month = year % 100;
+    date[0] = date[2] = static_cast<char>('0' + day_month / 10);
+    date[1] = date[3] = static_cast<char>('0' + day_month % 10);
+    for (int k = 7, rest = year; k >= 4; --k, rest /= 10) date[k] = static_cast<char>('0' + rest % 10);
+    dates.push_back(date);
+  }
   for (const std::string& date : dates) {
     const ParsedDate d = parse_date(date);
     EXPECT_EQ(d.day, read_decimal_at(date, 0, 2)) << '"' << date << '"';
     EXPECT_EQ(d.month, read_decimal_at(date, 2, 2)) << '"' << date << '"';
     EXPECT_EQ(d.year, read_decimal_at(date, 4, 4)) << '"' << date << '"';
+    // The day difference reads the date the same way, on either side.
+    EXPECT_EQ(days_between(date, "05031999"), date_detail::days_between_by_rule(date, "05031999"))
+        << '"' << date << '"';
+    EXPECT_EQ(days_between("05031999", date), date_detail::days_between_by_rule("05031999", date))
+        << '"' << date << '"';
   }
 }
 

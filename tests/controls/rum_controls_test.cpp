@@ -535,11 +535,15 @@ TEST(RumControls, ANonDigitAnywhereInADigitFieldGivesTheCodeOfItsField) {
   };
   for (const DigitField& d : fields) {
     for (std::size_t k = 0; k < d.field.width; ++k) {
-      // Besides the neighbours of the digits, bytes whose low half is a digit's ('\260', '\271')
-      // and the two ends of the byte range.
-      for (const char outside : {'/', ':', 'A', '\260', '\271', '\0', '\377'}) {
+      // Every byte that is neither a digit nor a blank (a blank has rules of its own in some
+      // fields): the neighbours of the digits, the bytes whose low half is a digit's ('\260' to
+      // '\271'), the two ends of the byte range and all between.
+      for (int value = 0; value < 256; ++value) {
+        const char outside = static_cast<char>(value);
+        if ((outside >= '0' && outside <= '9') || outside == ' ') continue;
         // The FINESS number's second character may be a letter.
-        if (d.field.offset == f::finess.offset && k == 1 && outside == 'A') continue;
+        const bool letter = (outside >= 'A' && outside <= 'Z') || (outside >= 'a' && outside <= 'z');
+        if (d.field.offset == f::finess.offset && k == 1 && letter) continue;
         TestStay stay = one_rum();
         stay[0].text[d.field.offset + k] = outside;
         const std::vector<int> expected =
