@@ -116,49 +116,60 @@ bool LineReader::fill() {
   return true;
 }
 
-bool LineReader::read_line(std::size_t limit, std::string& out) {
+bool LineReader::read_line_text(std::size_t limit, std::string& out, bool& ended) {
   out.clear();
+  ended = false;
   if (handle_ == platform_detail::no_handle || limit == 0) return false;
   while (out.size() < limit) {
     if (begin_ == end_ && !fill()) break;
     if (begin_ == end_) break;  // Ctrl-Z at the very start of a refill
-    char c = buffer_[begin_];
-    if (c == '\r') {
-      // A CR followed by LF is one line end; look ahead, refilling if the CR ends the buffer.
-      if (begin_ + 1 == end_) {
-        if (!fill() || begin_ + 1 == end_) {
-          // Nothing follows the CR: it is an ordinary character.
-          out.push_back(c);
-          ++begin_;
-          continue;
-        }
-      }
-      if (buffer_[begin_ + 1] == '\n') {
-        begin_ += 2;
-        out.push_back('\n');
+    // One search for the next LF decides the line: a CR just before it makes the pair one line
+    // end, any other CR is an ordinary character. The window reaches one byte past the room
+    // left, where the LF of a CR+LF that still fits may stand.
+    const char* window = buffer_.data() + begin_;
+    const std::size_t room = limit - out.size();
+    const std::size_t available = end_ - begin_;
+    const std::size_t width = available <= room ? available : room + 1;
+    const char* lf = static_cast<const char*>(std::memchr(window, '\n', width));
+    if (lf != nullptr) {
+      const std::size_t run = static_cast<std::size_t>(lf - window);
+      if (run > 0 && lf[-1] == '\r') {
+        out.append(window, run - 1);
+        begin_ += run + 1;
+        ended = true;
         return true;
       }
-      out.push_back(c);
-      ++begin_;
-      continue;
-    }
-    // Copy a run of ordinary characters up to the limit, the next LF or CR. The first CR of the
-    // window is found first: in a file of CR+LF lines it sits just before the line end, so the
-    // search for an LF only needs to cover the bytes before it.
-    const std::size_t room = limit - out.size();
-    const std::size_t width = end_ - begin_ < room ? end_ - begin_ : room;
-    const char* window = buffer_.data() + begin_;
-    const char* cr = static_cast<const char*>(std::memchr(window, '\r', width));
-    const std::size_t before_cr = cr != nullptr ? static_cast<std::size_t>(cr - window) : width;
-    const char* lf = static_cast<const char*>(std::memchr(window, '\n', before_cr));
-    const std::size_t run = lf != nullptr ? static_cast<std::size_t>(lf - window) : before_cr;
-    out.append(window, run);
-    begin_ += run;
-    if (lf != nullptr) {
-      out.push_back('\n');
-      ++begin_;
+      if (run < room) {
+        out.append(window, run);
+        begin_ += run + 1;
+        ended = true;
+        return true;
+      }
+      // The LF stands one past the limit: the line is cut before it.
+      out.append(window, room);
+      begin_ += room;
       return true;
     }
+    if (width > room) {
+      // No LF within the room and one byte beyond: the line is cut at the limit.
+      out.append(window, room);
+      begin_ += room;
+      return true;
+    }
+    // The buffer ends before the limit without an LF. A CR as its last byte is kept back: it
+    // starts a line end when the next byte read is an LF, and is an ordinary character when
+    // nothing follows it.
+    if (window[available - 1] == '\r') {
+      out.append(window, available - 1);
+      begin_ += available - 1;
+      if (!fill() || end_ - begin_ == 1) {
+        out.push_back('\r');
+        ++begin_;
+      }
+      continue;
+    }
+    out.append(window, available);
+    begin_ += available;
   }
   return !out.empty();
 }

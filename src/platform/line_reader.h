@@ -25,7 +25,17 @@ class LineReader {
   // Reads the next line into `out`: characters up to and including the line end, but at most
   // `limit` characters (limit >= 1); the rest of a longer line is left for the next call.
   // Gives false, with `out` empty, when the input has ended.
-  bool read_line(std::size_t limit, std::string& out);
+  bool read_line(std::size_t limit, std::string& out) {
+    bool ended = false;
+    const bool read = read_line_text(limit, out, ended);
+    if (ended) out.push_back('\n');
+    return read;
+  }
+
+  // The same reading with the line end left out of `out`: `ended` is true when the line ended
+  // with its line end (which still counts as one character of the `limit`), false when it was
+  // cut at the limit or by the end of the input.
+  bool read_line_text(std::size_t limit, std::string& out, bool& ended);
 
  private:
   bool fill();  // refills the buffer; false at end of file, read error or after Ctrl-Z

@@ -190,9 +190,8 @@ FirstLineStatus InputStream::read_first_rum_line() {
 }
 
 void InputStream::read_look_ahead() {
-  if (reader_.read_line(rum_line_limit, look_ahead_->text)) {
-    remove_line_end(look_ahead_->text);
-  } else {
+  bool ended = false;
+  if (!reader_.read_line_text(rum_line_limit, look_ahead_->text, ended)) {
     end_of_input_ = true;
     look_ahead_->text.assign(end_marker);
   }
