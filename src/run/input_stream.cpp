@@ -113,14 +113,9 @@ bool same_rss_number(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace
-
-long expected_line_length(std::string_view line) {
-  const TagRule* rule = rule_of(line);
-  return rule == nullptr ? -1 : expected_length(read_tag_counts(line, *rule), *rule);
-}
-
-void recognise_line(InputLine& line, RunCounters& counters) {
+// The work of recognise_line, kept in this file so that the stream's reading of every line
+// makes it in place rather than through a call.
+inline void recognise(InputLine& line, RunCounters& counters) {
   line.clinic_grouping = blank_clinic_grouping;
   const TagRule* rule = rule_of(line.text);
   if (rule == nullptr) {
@@ -146,6 +141,15 @@ void recognise_line(InputLine& line, RunCounters& counters) {
     line.layout = RumLayout{rule->version, counts.das, counts.ignored, counts.procedures};
   }
 }
+
+}  // namespace
+
+long expected_line_length(std::string_view line) {
+  const TagRule* rule = rule_of(line);
+  return rule == nullptr ? -1 : expected_length(read_tag_counts(line, *rule), *rule);
+}
+
+void recognise_line(InputLine& line, RunCounters& counters) { recognise(line, counters); }
 
 InputStream::InputStream(LineReader& reader, TextOutput& output, TextOutput& log,
                          RunCounters& counters, std::string& finess)
@@ -195,7 +199,7 @@ void InputStream::read_look_ahead() {
     end_of_input_ = true;
     look_ahead_->text.assign(end_marker);
   }
-  recognise_line(*look_ahead_, counters_);
+  recognise(*look_ahead_, counters_);
 }
 
 void InputStream::write_rejection(std::string_view message) {
