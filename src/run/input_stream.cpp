@@ -1,6 +1,7 @@
 #include "run/input_stream.h"
 
 #include <charconv>
+#include <cstring>
 #include <new>
 
 #include "base/decimal.h"
@@ -131,8 +132,10 @@ inline void recognise(InputLine& line, RunCounters& counters) {
     line.format_code = 59;
   }
   if (rule->b_line) {
-    // A recognised B tag at position 9 means the line holds at least 12 characters.
-    copy_field(line.text, 0, line.clinic_grouping);
+    // A recognised B tag at position 9 means the line holds at least 12 characters, so the
+    // grouping in front is copied whole.
+    static_assert(sizeof(ClinicGrouping) < b_prefix_width);
+    std::memcpy(line.clinic_grouping.data(), line.text.data(), sizeof(ClinicGrouping));
     line.text.erase(0, b_prefix_width);
     // What the B tag judged is gone with the prefix: the layout is that of the converted line.
     line.layout = read_rum_layout(line.text);
