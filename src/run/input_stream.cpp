@@ -114,16 +114,11 @@ bool same_rss_number(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The work of recognise_line, kept in this file so that the stream's reading of every line
-// makes it in place rather than through a call.
-inline void recognise(InputLine& line, RunCounters& counters) {
-  line.clinic_grouping = blank_clinic_grouping;
-  const TagRule* rule = rule_of(line.text);
-  if (rule == nullptr) {
-    line.format_code = 0;
-    line.layout = RumLayout{};
-    return;
-  }
+// recognise_line of a line whose tag is that of tag_rules[Index]: the rule's positions and
+// widths are constants in each of the four versions.
+template <std::size_t Index>
+void recognise_tagged(InputLine& line, RunCounters& counters) {
+  constexpr const TagRule* rule = &tag_rules[Index];
   const TagCounts counts = read_tag_counts(line.text, *rule);
   if (expected_length(counts, *rule) == static_cast<long>(line.text.size())) {
     line.format_code = rule->kind;
@@ -131,7 +126,7 @@ inline void recognise(InputLine& line, RunCounters& counters) {
   } else {
     line.format_code = 59;
   }
-  if (rule->b_line) {
+  if constexpr (rule->b_line) {
     // A recognised B tag at position 9 means the line holds at least 12 characters, so the
     // grouping in front is copied whole.
     static_assert(sizeof(ClinicGrouping) < b_prefix_width);
@@ -142,6 +137,28 @@ inline void recognise(InputLine& line, RunCounters& counters) {
   } else {
     // An A line's counts stand where its layout reads them: the layout is what was just read.
     line.layout = RumLayout{rule->version, counts.das, counts.ignored, counts.procedures};
+  }
+}
+
+// The work of recognise_line, kept in this file so that the stream's reading of every line
+// makes it in place rather than through a call.
+inline void recognise(InputLine& line, RunCounters& counters) {
+  line.clinic_grouping = blank_clinic_grouping;
+  const TagRule* rule = rule_of(line.text);
+  if (rule == nullptr) {
+    line.format_code = 0;
+    line.layout = RumLayout{};
+    return;
+  }
+  switch (rule - tag_rules) {
+    case 0:
+      return recognise_tagged<0>(line, counters);
+    case 1:
+      return recognise_tagged<1>(line, counters);
+    case 2:
+      return recognise_tagged<2>(line, counters);
+    default:
+      return recognise_tagged<3>(line, counters);
   }
 }
 
