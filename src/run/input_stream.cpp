@@ -55,15 +55,20 @@ constexpr std::size_t rss_width = 7;
 constexpr std::size_t finess_width = 9;
 constexpr std::size_t b_prefix_width = 12;
 
-// The rule of the tag at position 9: 'A' or 'B', then "04" or "05" (a line too short to hold a
-// tag has none).
-const TagRule* rule_of(std::string_view line) {
-  if (line.size() < tag_position + 3 || line[tag_position + 1] != '0') return nullptr;
+// The index in tag_rules of the tag at position 9: 'A' or 'B', then "04" or "05"; -1 for none
+// (a line too short to hold a tag has none).
+int tag_index(std::string_view line) {
+  if (line.size() < tag_position + 3 || line[tag_position + 1] != '0') return -1;
   const char letter = line[tag_position];
   const char kind = line[tag_position + 2];
-  if ((letter != 'A' && letter != 'B') || (kind != '4' && kind != '5')) return nullptr;
-  const TagRule& rule = tag_rules[(kind == '5' ? 2 : 0) + (letter == 'B' ? 1 : 0)];
-  return &rule;
+  if ((letter != 'A' && letter != 'B') || (kind != '4' && kind != '5')) return -1;
+  return (kind == '5' ? 2 : 0) + (letter == 'B' ? 1 : 0);
+}
+
+// The rule of the tag at position 9, or none.
+const TagRule* rule_of(std::string_view line) {
+  const int index = tag_index(line);
+  return index < 0 ? nullptr : &tag_rules[index];
 }
 
 // The counts of a line at the positions of its tag: the DAS count, the second count of
@@ -144,13 +149,11 @@ void recognise_tagged(InputLine& line, RunCounters& counters) {
 // makes it in place rather than through a call.
 inline void recognise(InputLine& line, RunCounters& counters) {
   line.clinic_grouping = blank_clinic_grouping;
-  const TagRule* rule = rule_of(line.text);
-  if (rule == nullptr) {
-    line.format_code = 0;
-    line.layout = RumLayout{};
-    return;
-  }
-  switch (rule - tag_rules) {
+  switch (tag_index(line.text)) {
+    case -1:
+      line.format_code = 0;
+      line.layout = RumLayout{};
+      return;
     case 0:
       return recognise_tagged<0>(line, counters);
     case 1:
