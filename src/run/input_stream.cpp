@@ -1,6 +1,7 @@
 #include "run/input_stream.h"
 
 #include <charconv>
+#include <cstring>
 #include <new>
 
 #include "base/decimal.h"
@@ -54,15 +55,20 @@ constexpr std::size_t rss_width = 7;
 constexpr std::size_t finess_width = 9;
 constexpr std::size_t b_prefix_width = 12;
 
-// The rule of the tag at position 9: 'A' or 'B', then "04" or "05" (a line too short to hold a
-// tag has none).
-const TagRule* rule_of(std::string_view line) {
-  if (line.size() < tag_position + 3 || line[tag_position + 1] != '0') return nullptr;
+// The index in tag_rules of the tag at position 9: 'A' or 'B', then "04" or "05"; -1 for none
+// (a line too short to hold a tag has none).
+int tag_index(std::string_view line) {
+  if (line.size() < tag_position + 3 || line[tag_position + 1] != '0') return -1;
   const char letter = line[tag_position];
   const char kind = line[tag_position + 2];
-  if ((letter != 'A' && letter != 'B') || (kind != '4' && kind != '5')) return nullptr;
-  const TagRule& rule = tag_rules[(kind == '5' ? 2 : 0) + (letter == 'B' ? 1 : 0)];
-  return &rule;
+  if ((letter != 'A' && letter != 'B') || (kind != '4' && kind != '5')) return -1;
+  return (kind == '5' ? 2 : 0) + (letter == 'B' ? 1 : 0);
+}
+
+// The rule of the tag at position 9, or none.
+const TagRule* rule_of(std::string_view line) {
+  const int index = tag_index(line);
+  return index < 0 ? nullptr : &tag_rules[index];
 }
 
 // The counts of a line at the positions of its tag: the DAS count, the second count of
@@ -113,21 +119,11 @@ bool same_rss_number(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace
-
-long expected_line_length(std::string_view line) {
-  const TagRule* rule = rule_of(line);
-  return rule == nullptr ? -1 : expected_length(read_tag_counts(line, *rule), *rule);
-}
-
-void recognise_line(InputLine& line, RunCounters& counters) {
-  line.clinic_grouping = blank_clinic_grouping;
-  const TagRule* rule = rule_of(line.text);
-  if (rule == nullptr) {
-    line.format_code = 0;
-    line.layout = RumLayout{};
-    return;
-  }
+// recognise_line of a line whose tag is that of tag_rules[Index]: the rule's positions and
+// widths are constants in each of the four versions.
+template <std::size_t Index>
+void recognise_tagged(InputLine& line, RunCounters& counters) {
+  constexpr const TagRule* rule = &tag_rules[Index];
   const TagCounts counts = read_tag_counts(line.text, *rule);
   if (expected_length(counts, *rule) == static_cast<long>(line.text.size())) {
     line.format_code = rule->kind;
@@ -135,9 +131,11 @@ void recognise_line(InputLine& line, RunCounters& counters) {
   } else {
     line.format_code = 59;
   }
-  if (rule->b_line) {
-    // A recognised B tag at position 9 means the line holds at least 12 characters.
-    copy_field(line.text, 0, line.clinic_grouping);
+  if constexpr (rule->b_line) {
+    // A recognised B tag at position 9 means the line holds at least 12 characters, so the
+    // grouping in front is copied whole.
+    static_assert(sizeof(ClinicGrouping) < b_prefix_width);
+    std::memcpy(line.clinic_grouping.data(), line.text.data(), sizeof(ClinicGrouping));
     line.text.erase(0, b_prefix_width);
     // What the B tag judged is gone with the prefix: the layout is that of the converted line.
     line.layout = read_rum_layout(line.text);
@@ -146,6 +144,35 @@ void recognise_line(InputLine& line, RunCounters& counters) {
     line.layout = RumLayout{rule->version, counts.das, counts.ignored, counts.procedures};
   }
 }
+
+// The work of recognise_line, kept in this file so that the stream's reading of every line
+// makes it in place rather than through a call.
+inline void recognise(InputLine& line, RunCounters& counters) {
+  line.clinic_grouping = blank_clinic_grouping;
+  switch (tag_index(line.text)) {
+    case -1:
+      line.format_code = 0;
+      line.layout = RumLayout{};
+      return;
+    case 0:
+      return recognise_tagged<0>(line, counters);
+    case 1:
+      return recognise_tagged<1>(line, counters);
+    case 2:
+      return recognise_tagged<2>(line, counters);
+    default:
+      return recognise_tagged<3>(line, counters);
+  }
+}
+
+}  // namespace
+
+long expected_line_length(std::string_view line) {
+  const TagRule* rule = rule_of(line);
+  return rule == nullptr ? -1 : expected_length(read_tag_counts(line, *rule), *rule);
+}
+
+void recognise_line(InputLine& line, RunCounters& counters) { recognise(line, counters); }
 
 InputStream::InputStream(LineReader& reader, TextOutput& output, TextOutput& log,
                          RunCounters& counters, std::string& finess)
@@ -190,13 +217,12 @@ FirstLineStatus InputStream::read_first_rum_line() {
 }
 
 void InputStream::read_look_ahead() {
-  if (reader_.read_line(rum_line_limit, look_ahead_->text)) {
-    remove_line_end(look_ahead_->text);
-  } else {
+  bool ended = false;
+  if (!reader_.read_line_text(rum_line_limit, look_ahead_->text, ended)) {
     end_of_input_ = true;
     look_ahead_->text.assign(end_marker);
   }
-  recognise_line(*look_ahead_, counters_);
+  recognise(*look_ahead_, counters_);
 }
 
 void InputStream::write_rejection(std::string_view message) {

@@ -23,6 +23,22 @@ std::vector<std::string> read_all(std::string_view bytes, std::size_t limit) {
 
 using Lines = std::vector<std::string>;
 
+// The same reading through read_line_text, each line end it reports written back as "\n".
+Lines read_all_text(std::string_view bytes, std::size_t limit) {
+  test::TempDir dir;
+  test::write_file(dir.file("in"), bytes);
+  LineReader reader;
+  EXPECT_TRUE(reader.open(dir.file("in")));
+  Lines lines;
+  std::string text;
+  bool ended = false;
+  while (reader.read_line_text(limit, text, ended)) {
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    lines.push_back(ended ? text + "\n" : text);
+  }
+  return lines;
+}
+
 TEST(LineReader, CrLfIsOneLineEndAndALoneCrIsACharacter) {
   EXPECT_EQ(read_all("ab\r\ncd\n", 100), (Lines{"ab\n", "cd\n"}));
   EXPECT_EQ(read_all("a\rb\r\r\n", 100), (Lines{"a\rb\r\n"}));
@@ -87,7 +103,9 @@ TEST(LineReader, RandomInputsFollowTheByteRules) {
       c = pick < 88 ? 'x' : alphabet[pick % (round % 4 == 0 ? 6 : 5)];
     }
     const std::size_t limit = 1 + random() % 40;
-    ASSERT_EQ(read_all(bytes, limit), read_by_rule(bytes, limit)) << "round " << round;
+    const Lines expected = read_by_rule(bytes, limit);
+    ASSERT_EQ(read_all(bytes, limit), expected) << "round " << round;
+    ASSERT_EQ(read_all_text(bytes, limit), expected) << "round " << round;
   }
 }
 
