@@ -153,19 +153,19 @@ int16_t test_dp_byte_equals(WalkState& s) {  // 13
 }
 
 int16_t test_first_sex(WalkState& s) {  // 14
-  return yes(static_cast<unsigned char>(stay_profile(s).first_sex) == p1(s));
+  return yes(static_cast<unsigned char>(profile_value::first_sex(s.workspace)) == p1(s));
 }
 
 int16_t test_stay_kind(WalkState& s) {  // 15
-  return yes((stay_profile(s).stay_kind & p1(s)) != 0);
+  return yes((profile_value::stay_kind(s.workspace) & p1(s)) != 0);
 }
 
 int16_t test_weight_above(WalkState& s) {  // 16
-  return yes(stay_profile(s).first_weight > threshold(s));
+  return yes(profile_value::first_weight(s.workspace) > threshold(s));
 }
 
 int16_t test_x_flag(WalkState& s) {  // 17
-  return yes(static_cast<unsigned char>(stay_profile(s).first_x_flag) == p1(s));
+  return yes(static_cast<unsigned char>(profile_value::first_x_flag(s.workspace)) == p1(s));
 }
 
 int16_t test_two_diagnoses_have_attribute(WalkState& s) {  // 18
@@ -175,10 +175,10 @@ int16_t test_two_diagnoses_have_attribute(WalkState& s) {  // 18
 int16_t test_mode_equals(WalkState& s) {  // 19
   int16_t selected = 0;  // a selector other than 0 to 3 compares 0
   switch (p2(s)) {
-    case 0: selected = stay_profile(s).last_exit_mode; break;
-    case 1: selected = stay_profile(s).last_destination; break;
-    case 2: selected = stay_profile(s).last_entry_mode; break;
-    case 3: selected = stay_profile(s).first_destination; break;
+    case 0: selected = profile_value::last_exit_mode(s.workspace); break;
+    case 1: selected = profile_value::last_destination(s.workspace); break;
+    case 2: selected = profile_value::last_entry_mode(s.workspace); break;
+    case 3: selected = profile_value::first_destination(s.workspace); break;
     default: break;
   }
   return yes(selected == static_cast<int>(p1(s)));
@@ -187,12 +187,13 @@ int16_t test_mode_equals(WalkState& s) {  // 19
 int16_t test_long_jump(WalkState& s) { return threshold(s); }  // 20
 
 int16_t test_score_above(WalkState& s) {  // 21
-  if (stay_profile(s).max_rum_score == 0) return 0;
-  return yes(stay_profile(s).max_rum_score > threshold(s));
+  const int16_t score = profile_value::max_rum_score(s.workspace);
+  if (score == 0) return 0;
+  return yes(score > threshold(s));
 }
 
 int16_t test_length_below(WalkState& s) {  // 22
-  return yes(stay_profile(s).total_length_of_stay < threshold(s));
+  return yes(profile_value::total_length_of_stay(s.workspace) < threshold(s));
 }
 
 int16_t test_clear_dr(WalkState& s) {  // 23
@@ -228,11 +229,11 @@ int16_t test_record_error(WalkState& s) {  // 28
 }
 
 int16_t test_length_equals(WalkState& s) {  // 29
-  return yes(stay_profile(s).total_length_of_stay == threshold(s));
+  return yes(profile_value::total_length_of_stay(s.workspace) == threshold(s));
 }
 
 int16_t test_seances_equal(WalkState& s) {  // 30
-  return yes(stay_profile(s).first_seance_count == threshold(s));
+  return yes(profile_value::first_seance_count(s.workspace) == threshold(s));
 }
 
 int16_t test_known_diagnosis_lacks_attribute(WalkState& s) {  // 31

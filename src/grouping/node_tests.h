@@ -50,13 +50,11 @@ extern const ProcedureInfo unknown_procedure;
 
 // What a node test sees of the walk.
 struct WalkState {
-  WalkState(StayWorkspace& w, const TableFile& diagnosis_table, StayProfile p, TreeNode n,
-            bool filled = true)
+  WalkState(StayWorkspace& w, const TableFile& diagnosis_table, StayProfile p, TreeNode n)
       : workspace(w),
         diagnoses(diagnosis_table),
         profile(p),
         node(n),
-        profile_filled(filled),
         diagnosis_list(w.diagnosis_list, w.diagnosis_info, unknown_diagnosis),
         procedure_list(w.procedure_list, w.procedure_info, unknown_procedure),
         main_dp(&diagnosis_list.at_or_unknown(0)),
@@ -64,12 +62,10 @@ struct WalkState {
 
   StayWorkspace& workspace;   // lists, table information, ages, error list
   const TableFile& diagnoses; // the open diag10cr.tab, for rows of the CMA exclusion matrix
-  StayProfile profile;        // read through stay_profile(), which fills it on first use
+  // Only its dr_active, the walk's own flag, is read during the walk: the tests take the other
+  // values from the stay through profile_value when they compare them.
+  StayProfile profile;
   TreeNode node;              // the current node
-  // Whether `profile` holds the stay's values. A walk starts without them: most walks run no
-  // test that reads them, so they are taken from the stay only when a test first asks. Its
-  // dr_active is the walk's own flag and is valid from the start.
-  bool profile_filled = true;
   // The lists and the table information of their entries, which do not change during a walk,
   // taken once when the walk starts; main_dp and main_dr are entries 0 and 1 of the list.
   ListedInfo<DiagnosisInfo> diagnosis_list;
@@ -77,17 +73,6 @@ struct WalkState {
   const DiagnosisInfo* main_dp;
   const DiagnosisInfo* main_dr;
 };
-
-// The stay profile of the walk, taken from the stay the first time it is asked for.
-inline const StayProfile& stay_profile(WalkState& s) {
-  if (!s.profile_filled) {
-    const bool dr_active = s.profile.dr_active;
-    s.profile = fill_stay_profile(s.workspace);
-    s.profile.dr_active = dr_active;
-    s.profile_filled = true;
-  }
-  return s.profile;
-}
 
 using NodeTest = int16_t (*)(WalkState& state);
 

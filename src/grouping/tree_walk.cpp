@@ -60,32 +60,76 @@ int16_t fail_walk(StayWorkspace& workspace, GroupingResult& result, GroupingObse
 
 }  // namespace
 
-StayProfile fill_stay_profile(const StayWorkspace& workspace) {
-  StayProfile profile;
+namespace profile_value {
+namespace {
+
+const RumRecord& first_rum(const StayWorkspace& workspace) { return workspace.rums[0]; }
+// The last RUM of the stay; RUM 0 when the count is 0 or less.
+const RumRecord& last_rum(const StayWorkspace& workspace) {
   const int count = std::clamp<int>(workspace.rum_count, 1, max_rums);
-  const RumRecord& first = workspace.rums[0];
-  const RumRecord& last = workspace.rums[static_cast<std::size_t>(count - 1)];
+  return workspace.rums[static_cast<std::size_t>(count - 1)];
+}
+int rum_count(const StayWorkspace& workspace) { return std::clamp<int>(workspace.rum_count, 1, max_rums); }
 
-  profile.first_sex = first.sex();
-  profile.last_exit_mode = numeric(last.exit_mode());
-  profile.last_destination = numeric(last.destination());
-  profile.last_entry_mode = numeric(last.entry_mode());
-  profile.first_destination = numeric(first.destination());
-  profile.first_x_flag = first.x_flag();
-  profile.first_weight = numeric(first.weight());
-  profile.first_seance_count = numeric(first.seance_count());
+}  // namespace
 
-  int16_t total = 0;
+char first_sex(const StayWorkspace& workspace) { return first_rum(workspace).sex(); }
+int16_t last_exit_mode(const StayWorkspace& workspace) { return numeric(last_rum(workspace).exit_mode()); }
+int16_t last_destination(const StayWorkspace& workspace) {
+  return numeric(last_rum(workspace).destination());
+}
+int16_t last_entry_mode(const StayWorkspace& workspace) { return numeric(last_rum(workspace).entry_mode()); }
+int16_t first_destination(const StayWorkspace& workspace) {
+  return numeric(first_rum(workspace).destination());
+}
+char first_x_flag(const StayWorkspace& workspace) { return first_rum(workspace).x_flag(); }
+int16_t first_weight(const StayWorkspace& workspace) { return numeric(first_rum(workspace).weight()); }
+int16_t first_seance_count(const StayWorkspace& workspace) {
+  return numeric(first_rum(workspace).seance_count());
+}
+
+// The greatest rum_score over all RUM, starting from 0.
+int16_t max_rum_score(const StayWorkspace& workspace) {
+  int16_t best = 0;
+  const int count = rum_count(workspace);
   for (int r = 0; r < count; ++r) {
-    const int16_t score = numeric(workspace.rums[static_cast<std::size_t>(r)].rum_score());
-    profile.max_rum_score = std::max(profile.max_rum_score, score);
+    best = std::max(best, numeric(workspace.rums[static_cast<std::size_t>(r)].rum_score()));
+  }
+  return best;
+}
+
+// The 16-bit sum of rum_length_of_stay over all RUM.
+int16_t total_length_of_stay(const StayWorkspace& workspace) {
+  int16_t total = 0;
+  const int count = rum_count(workspace);
+  for (int r = 0; r < count; ++r) {
     total = wrap16(static_cast<long>(total) + workspace.rum_length_of_stay[static_cast<std::size_t>(r)]);
   }
-  profile.total_length_of_stay = total;
+  return total;
+}
 
-  const bool same_day = first.entry_date() == last.exit_date();
-  const bool seances = profile.first_seance_count != 0;
-  profile.stay_kind = same_day ? (seances ? 8 : 4) : (seances ? 2 : 1);
+// 1, 2, 4 or 8: same-day or not, with or without seances.
+uint8_t stay_kind(const StayWorkspace& workspace) {
+  const bool same_day = first_rum(workspace).entry_date() == last_rum(workspace).exit_date();
+  const bool seances = first_seance_count(workspace) != 0;
+  return same_day ? (seances ? 8 : 4) : (seances ? 2 : 1);
+}
+
+}  // namespace profile_value
+
+StayProfile fill_stay_profile(const StayWorkspace& workspace) {
+  StayProfile profile;
+  profile.first_sex = profile_value::first_sex(workspace);
+  profile.last_exit_mode = profile_value::last_exit_mode(workspace);
+  profile.last_destination = profile_value::last_destination(workspace);
+  profile.last_entry_mode = profile_value::last_entry_mode(workspace);
+  profile.first_destination = profile_value::first_destination(workspace);
+  profile.first_x_flag = profile_value::first_x_flag(workspace);
+  profile.first_weight = profile_value::first_weight(workspace);
+  profile.first_seance_count = profile_value::first_seance_count(workspace);
+  profile.max_rum_score = profile_value::max_rum_score(workspace);
+  profile.total_length_of_stay = profile_value::total_length_of_stay(workspace);
+  profile.stay_kind = profile_value::stay_kind(workspace);
   profile.dr_active = true;
   return profile;
 }
@@ -93,7 +137,7 @@ StayProfile fill_stay_profile(const StayWorkspace& workspace) {
 int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& tables,
                            GroupingResult& result, GroupingObserver* observer) {
   const TableFile& tree = tables.tree;
-  WalkState state{workspace, tables.diagnoses, StayProfile{}, TreeNode{}, false};
+  WalkState state{workspace, tables.diagnoses, StayProfile{}, TreeNode{}};
 
   // is_admissible_node with the node count taken once: the tree does not change during a walk.
   const long node_count = tree_node_count(tree);
