@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "base/decimal.h"
 #include "controls/error_list.h"
@@ -27,25 +28,27 @@ int16_t numeric(std::string_view field) {
 // A one-character field: its digit, and 0 for any other character, as the reading rule gives.
 int16_t numeric(char c) { return c >= '0' && c <= '9' ? static_cast<int16_t>(c - '0') : int16_t{0}; }
 
-// The two digits of every number from 0 to 99, in order.
-constexpr std::array<char, 200> two_digits = [] {
-  std::array<char, 200> digits{};
-  for (int n = 0; n < 100; ++n) {
-    digits[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
-    digits[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+// The text of every leaf value, "%0Nd" for N = Digits and its NUL in four bytes an entry: a field
+// is written with one copy of its entry.
+template <int Digits, std::size_t Count>
+constexpr std::array<std::array<char, 4>, Count> leaf_texts = [] {
+  std::array<std::array<char, 4>, Count> texts{};
+  for (std::size_t n = 0; n < Count; ++n) {
+    std::size_t rest = n;
+    for (int k = Digits; k-- > 0; rest /= 10) {
+      texts[n][static_cast<std::size_t>(k)] = static_cast<char>('0' + rest % 10);
+    }
   }
-  return digits;
+  return texts;
 }();
 
 // A leaf value from 0 up to the limit of its field (100, 1000), written as write_number writes
 // it: "%02d" into a 3-character field, "%03d" into a 4-character one, then the NUL.
 void write_leaf_number(std::array<char, 3>& field, int value) {
-  const auto pair = static_cast<std::size_t>(2 * value);
-  field = {two_digits[pair], two_digits[pair + 1], '\0'};
+  std::memcpy(field.data(), leaf_texts<2, 100>[static_cast<std::size_t>(value)].data(), field.size());
 }
 void write_leaf_number(std::array<char, 4>& field, int value) {
-  const auto pair = static_cast<std::size_t>(2 * (value % 100));
-  field = {static_cast<char>('0' + value / 100), two_digits[pair], two_digits[pair + 1], '\0'};
+  std::memcpy(field.data(), leaf_texts<3, 1000>[static_cast<std::size_t>(value)].data(), field.size());
 }
 
 int16_t fail_walk(StayWorkspace& workspace, GroupingResult& result, GroupingObserver* observer,
