@@ -84,7 +84,7 @@ int16_t cma_search(const WalkState& s) {
   }
   const unsigned mask = p2(s);
   const ListedInfo<DiagnosisInfo>& list = diagnoses(s);
-  for (int k = s.profile.dr_active ? 2 : 1; k < list.size(); ++k) {
+  for (int k = s.dr_active ? 2 : 1; k < list.size(); ++k) {
     const DiagnosisInfo& candidate = list[k];
     if (!has_attribute(candidate.attribute(byte), mask)) continue;
     if (!exclusion || candidate.exclusion_row == 0) return 1;
@@ -197,28 +197,28 @@ int16_t test_length_below(WalkState& s) {  // 22
 }
 
 int16_t test_clear_dr(WalkState& s) {  // 23
-  s.profile.dr_active = false;
+  s.dr_active = false;
   return 0;
 }
 
 int16_t test_set_dr(WalkState& s) {  // 24
-  s.profile.dr_active = true;
+  s.dr_active = true;
   return 0;
 }
 
 int16_t test_dr_byte(WalkState& s) {  // 25
-  if (!s.profile.dr_active) return 0;
+  if (!s.dr_active) return 0;
   return signed_byte(main_dr(s).attribute(p1(s)));
 }
 
 int16_t test_dr_has_attribute(WalkState& s) {  // 26
-  return yes(s.profile.dr_active && has_attribute(main_dr(s), s));
+  return yes(s.dr_active && has_attribute(main_dr(s), s));
 }
 
 int16_t test_dr_byte_equals(WalkState& s) {  // 27
   const int16_t byte = signed_byte(main_dr(s).attribute(p1(s)));
   if (byte != static_cast<int>(p2(s))) return 0;
-  return s.profile.dr_active ? byte : 1;
+  return s.dr_active ? byte : 1;
 }
 
 int16_t test_record_error(WalkState& s) {  // 28

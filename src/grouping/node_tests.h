@@ -53,8 +53,8 @@ struct WalkState {
   WalkState(StayWorkspace& w, const TableFile& diagnosis_table, StayProfile p, TreeNode n)
       : workspace(w),
         diagnoses(diagnosis_table),
-        profile(p),
         node(n),
+        dr_active(p.dr_active),
         diagnosis_list(w.diagnosis_list, w.diagnosis_info, unknown_diagnosis),
         procedure_list(w.procedure_list, w.procedure_info, unknown_procedure),
         main_dp(&diagnosis_list.at_or_unknown(0)),
@@ -62,10 +62,10 @@ struct WalkState {
 
   StayWorkspace& workspace;   // lists, table information, ages, error list
   const TableFile& diagnoses; // the open diag10cr.tab, for rows of the CMA exclusion matrix
-  // Only its dr_active, the walk's own flag, is read during the walk: the tests take the other
-  // values from the stay through profile_value when they compare them.
-  StayProfile profile;
   TreeNode node;              // the current node
+  // The walk's own flag, from the dr_active of the profile it starts with; tests 23 and 24 change
+  // it. The other profile values the tests take from the stay through profile_value.
+  bool dr_active;
   // The lists and the table information of their entries, which do not change during a walk,
   // taken once when the walk starts; main_dp and main_dr are entries 0 and 1 of the list.
   ListedInfo<DiagnosisInfo> diagnosis_list;
