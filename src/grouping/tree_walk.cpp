@@ -157,7 +157,7 @@ int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& table
   };
 
   long number = 0;
-  if (!admissible(number)) {
+  if (!admissible(number)) [[unlikely]] {
     return fail_walk(workspace, result, observer, WalkFailure::root_not_admissible, number);
   }
   state.node = read_node(number);
@@ -168,20 +168,20 @@ int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& table
   long moves = 0;
   while (state.node.test != leaf_test) {
     const int16_t test = state.node.test;
-    if (test < 0 || test >= node_test_count) {
+    if (test < 0 || test >= node_test_count) [[unlikely]] {
       return fail_walk(workspace, result, observer, WalkFailure::unknown_test, number);
     }
     const int16_t r = node_tests[static_cast<std::size_t>(test)](state);
     const long next = static_cast<long>(state.node.child_base) + r;
-    if (observer != nullptr) observer->on_node(NodeVisit{number, state.node, r, next});
+    if (observer != nullptr) [[unlikely]] observer->on_node(NodeVisit{number, state.node, r, next});
 
-    if (test != long_jump_test && r > state.node.p3) {
+    if (test != long_jump_test && r > state.node.p3) [[unlikely]] {
       return fail_walk(workspace, result, observer, WalkFailure::result_above_p3, number);
     }
-    if (!admissible(next)) {
+    if (!admissible(next)) [[unlikely]] {
       return fail_walk(workspace, result, observer, WalkFailure::node_not_admissible, number);
     }
-    if (moves >= move_limit) {
+    if (moves >= move_limit) [[unlikely]] {
       return fail_walk(workspace, result, observer, WalkFailure::move_limit, number);
     }
     ++moves;
@@ -193,10 +193,10 @@ int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& table
   // p1 and p2 come from bytes and are never negative; compared as unsigned, a negative value
   // would still end the walk instead of reaching the digit table.
   if (static_cast<uint16_t>(leaf.p1) >= 100 || static_cast<uint16_t>(leaf.p2) >= 100 ||
-      leaf.child_base >= 1000) {
+      leaf.child_base >= 1000) [[unlikely]] {
     return fail_walk(workspace, result, observer, WalkFailure::leaf_out_of_range, number);
   }
-  if (observer != nullptr) observer->on_leaf(number, leaf);
+  if (observer != nullptr) [[unlikely]] observer->on_leaf(number, leaf);
   write_leaf_number(result.cmd, leaf.p2);
   write_leaf_number(result.ghm, leaf.child_base);
   write_leaf_number(result.return_code, leaf.p1);
