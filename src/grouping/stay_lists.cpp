@@ -35,11 +35,11 @@ class ListAppender {
 
   // The same for a candidate whose key the caller has already taken.
   void append_unless_repeated(int16_t candidate, uint64_t key) {
-    if (!AllKept && count_ > capacity) {
+    if (!AllKept && count_ > capacity) [[unlikely]] {
       if (!is_duplicate_code(candidate, list_, codes_)) push(candidate, key);
       return;
     }
-    if (key != no_code && (seen_ >> seen_bit(key) & 1) != 0) {
+    if (key != no_code && (seen_ >> seen_bit(key) & 1) != 0) [[unlikely]] {
       for (std::size_t k = 0; k < count_; ++k) {
         if (keys_[k] == key && entries_out_[k] != candidate) return;
       }
@@ -68,7 +68,7 @@ class ListAppender {
   }
 
   uint64_t key_of(int16_t entry) const {
-    if (entry < 0 || static_cast<std::size_t>(entry) >= codes_.size()) return no_code;
+    if (entry < 0 || static_cast<std::size_t>(entry) >= codes_.size()) [[unlikely]] return no_code;
     return code_key(codes_[static_cast<std::size_t>(entry)]);
   }
 
@@ -76,7 +76,7 @@ class ListAppender {
   // itself does not change while the list is built. The key of entry k is keys_[k] for the
   // first `capacity` entries, and its bit is set in seen_.
   void push(int16_t entry, uint64_t key) {
-    if (count_ >= room_) {
+    if (count_ >= room_) [[unlikely]] {
       if (list_.count < 0) list_.count = 0;
       return;
     }
@@ -130,7 +130,7 @@ void append_diagnoses(StayWorkspace& workspace, int main_rum, int rum_count) {
   for (int r = 0; r < rum_count; ++r) {
     if (r == main_rum) continue;
     const long dp = workspace.diagnosis_start[r];
-    if (dp < 0 || dp >= size) continue;
+    if (dp < 0 || dp >= size) [[unlikely]] continue;
     listed.append_unless_repeated(dp);
   }
 
@@ -167,7 +167,7 @@ void append_procedures(StayWorkspace& workspace, int rum_count) {
 
 void build_diagnosis_list(StayWorkspace& workspace, int main_rum) {
   const int rum_count = std::clamp<int>(workspace.rum_count, 0, max_rums);
-  if (main_rum < 0 || main_rum >= rum_count) return;
+  if (main_rum < 0 || main_rum >= rum_count) [[unlikely]] return;
   if (ListAppender<6, true>::all_kept(workspace.diagnosis_list)) {
     append_diagnoses<true>(workspace, main_rum, rum_count);
   } else {
