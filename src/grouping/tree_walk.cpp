@@ -152,8 +152,10 @@ int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& table
   const uint32_t tree_size = static_cast<uint32_t>(node_count) * record_length;  // <= block size
   const uint8_t* nodes = record_length >= 6 ? table_bytes_in_place(tree, 0, 0, tree_size) : nullptr;
   const auto read_node = [&tree, nodes, record_length](long n) {
-    return nodes != nullptr ? decode_tree_node(nodes + static_cast<std::size_t>(n) * record_length)
-                            : read_tree_node(tree, n);
+    if (nodes != nullptr) [[likely]] {
+      return decode_tree_node(nodes + static_cast<std::size_t>(n) * record_length);
+    }
+    return read_tree_node(tree, n);
   };
 
   long number = 0;
