@@ -112,10 +112,7 @@ SlotRange diagnosis_slots(const StayWorkspace& workspace, int r) {
           std::clamp<long>(workspace.diagnosis_start[r + 1], 0, size)};
 }
 
-}  // namespace
-
-namespace {
-
+// The appends of build_diagnosis_list, into an appender that keeps every key or not.
 template <bool AllKept>
 void append_diagnoses(StayWorkspace& workspace, int main_rum, int rum_count) {
   const std::span<const DiagnosisCode> codes(workspace.diagnosis_codes);
@@ -147,6 +144,7 @@ void append_diagnoses(StayWorkspace& workspace, int main_rum, int rum_count) {
   }
 }
 
+// The appends of build_procedure_list.
 template <bool AllKept>
 void append_procedures(StayWorkspace& workspace, int rum_count) {
   const std::span<const ProcedureCode> codes(workspace.procedure_codes);
