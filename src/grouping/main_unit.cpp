@@ -60,8 +60,9 @@ void merge_run(StayWorkspace& workspace, int s, int e, GroupingObserver* observe
   long das_sum = 0;
   long procedure_sum = 0;
   for (int r = s; r <= e; ++r) {
-    das_sum += read_decimal(rums[r].das_count());
-    procedure_sum += read_decimal(rums[r].procedure_count());
+    // Each count read whole by read_decimal_at, which reads two digits, the usual form, directly.
+    das_sum += read_decimal_at(rums[r].das_count(), 0, rum_field::das_count.width);
+    procedure_sum += read_decimal_at(rums[r].procedure_count(), 0, rum_field::procedure_count.width);
   }
   write_count(rums[s], rum_field::das_count, das_sum);
   write_count(rums[s], rum_field::procedure_count, procedure_sum);

@@ -10,10 +10,11 @@
 #include "tables/procedure_table.h"
 
 namespace talven {
-namespace {
 
 const DiagnosisInfo unknown_diagnosis{};
 const ProcedureInfo unknown_procedure{};
+
+namespace {
 
 unsigned p1(const WalkState& s) { return static_cast<unsigned>(s.node.p1); }
 unsigned p2(const WalkState& s) { return static_cast<unsigned>(s.node.p2); }
@@ -23,44 +24,8 @@ int16_t threshold(const WalkState& s) { return wrap16(static_cast<long>(p1(s)) *
 
 int16_t yes(bool b) { return b ? 1 : 0; }
 
-// The table information of a list's entries: entry k names a slot of `infos`; an entry that
-// names no slot reads as an unknown code. The used entries are taken once per test.
-template <class Info>
-class ListedInfo {
- public:
-  ListedInfo(const IndexList& list, const std::vector<Info>& infos, const Info& unknown)
-      : entries_(list.entries.data(),
-                 static_cast<std::size_t>(std::max(
-                     0, std::min<int>(list.count, static_cast<int>(list.entries.size()))))),
-        infos_(infos),
-        unknown_(unknown) {}
-
-  int size() const { return static_cast<int>(entries_.size()); }
-  const Info& operator[](int k) const {
-    const int16_t index = entries_[static_cast<std::size_t>(k)];
-    if (index < 0 || static_cast<std::size_t>(index) >= infos_.size()) return unknown_;
-    return infos_[static_cast<std::size_t>(index)];
-  }
-  // Entry k, or an unknown code when the list has no entry k.
-  const Info& at_or_unknown(int k) const { return k >= 0 && k < size() ? (*this)[k] : unknown_; }
-
- private:
-  std::span<const int16_t> entries_;
-  std::span<const Info> infos_;
-  const Info& unknown_;
-};
-
-ListedInfo<DiagnosisInfo> diagnoses(const WalkState& s) {
-  return {s.workspace.diagnosis_list, s.workspace.diagnosis_info, unknown_diagnosis};
-}
-
-ListedInfo<ProcedureInfo> procedures(const WalkState& s) {
-  return {s.workspace.procedure_list, s.workspace.procedure_info, unknown_procedure};
-}
-
-// The table information of entry k of the DiagnosisList (entry 0 the main DP, entry 1 the main
-// DR).
-const DiagnosisInfo& diagnosis(const WalkState& s, int k) { return diagnoses(s).at_or_unknown(k); }
+const ListedInfo<DiagnosisInfo>& diagnoses(const WalkState& s) { return s.diagnosis_list; }
+const ListedInfo<ProcedureInfo>& procedures(const WalkState& s) { return s.procedure_list; }
 
 bool has_attribute(uint8_t byte, unsigned mask) { return (byte & mask) != 0; }
 bool has_attribute(const DiagnosisInfo& info, const WalkState& s) {
@@ -72,8 +37,9 @@ bool has_attribute(const ProcedureInfo& info, const WalkState& s) {
 
 int16_t signed_byte(uint8_t byte) { return static_cast<int8_t>(byte); }
 
-const DiagnosisInfo& main_dp(const WalkState& s) { return diagnosis(s, 0); }
-const DiagnosisInfo& main_dr(const WalkState& s) { return diagnosis(s, 1); }
+// Entries 0 and 1 of the DiagnosisList: the main DP and the main DR.
+const DiagnosisInfo& main_dp(const WalkState& s) { return *s.main_dp; }
+const DiagnosisInfo& main_dr(const WalkState& s) { return *s.main_dr; }
 
 // How many listed entries (up to `limit`) have attribute byte p1 under mask p2.
 template <class Info>
@@ -97,7 +63,7 @@ int count_procedures_with_attribute(const WalkState& s, int limit) {
 
 // Whether some known diagnosis (attributes not all zero) lacks the attribute.
 bool known_diagnosis_lacks_attribute(const WalkState& s) {
-  const ListedInfo<DiagnosisInfo> list = diagnoses(s);
+  const ListedInfo<DiagnosisInfo>& list = diagnoses(s);
   for (int k = 0; k < list.size(); ++k) {
     const DiagnosisInfo& info = list[k];
     if (info.is_known() && !has_attribute(info, s)) return true;
@@ -117,8 +83,8 @@ int16_t cma_search(const WalkState& s) {
     exclusion = column != 0;
   }
   const unsigned mask = p2(s);
-  const ListedInfo<DiagnosisInfo> list = diagnoses(s);
-  for (int k = s.profile.dr_active ? 2 : 1; k < list.size(); ++k) {
+  const ListedInfo<DiagnosisInfo>& list = diagnoses(s);
+  for (int k = s.dr_active ? 2 : 1; k < list.size(); ++k) {
     const DiagnosisInfo& candidate = list[k];
     if (!has_attribute(candidate.attribute(byte), mask)) continue;
     if (!exclusion || candidate.exclusion_row == 0) return 1;
@@ -166,7 +132,7 @@ int16_t test_all_known_diagnoses_have_attribute(WalkState& s) {  // 8
 
 int16_t test_classifying_procedures_have_attribute(WalkState& s) {  // 9
   bool any_classifying = false;
-  const ListedInfo<ProcedureInfo> list = procedures(s);
+  const ListedInfo<ProcedureInfo>& list = procedures(s);
   for (int k = 0; k < list.size(); ++k) {
     const ProcedureInfo& info = list[k];
     if (!info.is_classifying()) continue;
@@ -187,19 +153,19 @@ int16_t test_dp_byte_equals(WalkState& s) {  // 13
 }
 
 int16_t test_first_sex(WalkState& s) {  // 14
-  return yes(static_cast<unsigned char>(stay_profile(s).first_sex) == p1(s));
+  return yes(static_cast<unsigned char>(profile_value::first_sex(s.workspace)) == p1(s));
 }
 
 int16_t test_stay_kind(WalkState& s) {  // 15
-  return yes((stay_profile(s).stay_kind & p1(s)) != 0);
+  return yes((profile_value::stay_kind(s.workspace) & p1(s)) != 0);
 }
 
 int16_t test_weight_above(WalkState& s) {  // 16
-  return yes(stay_profile(s).first_weight > threshold(s));
+  return yes(profile_value::first_weight(s.workspace) > threshold(s));
 }
 
 int16_t test_x_flag(WalkState& s) {  // 17
-  return yes(static_cast<unsigned char>(stay_profile(s).first_x_flag) == p1(s));
+  return yes(static_cast<unsigned char>(profile_value::first_x_flag(s.workspace)) == p1(s));
 }
 
 int16_t test_two_diagnoses_have_attribute(WalkState& s) {  // 18
@@ -209,10 +175,10 @@ int16_t test_two_diagnoses_have_attribute(WalkState& s) {  // 18
 int16_t test_mode_equals(WalkState& s) {  // 19
   int16_t selected = 0;  // a selector other than 0 to 3 compares 0
   switch (p2(s)) {
-    case 0: selected = stay_profile(s).last_exit_mode; break;
-    case 1: selected = stay_profile(s).last_destination; break;
-    case 2: selected = stay_profile(s).last_entry_mode; break;
-    case 3: selected = stay_profile(s).first_destination; break;
+    case 0: selected = profile_value::last_exit_mode(s.workspace); break;
+    case 1: selected = profile_value::last_destination(s.workspace); break;
+    case 2: selected = profile_value::last_entry_mode(s.workspace); break;
+    case 3: selected = profile_value::first_destination(s.workspace); break;
     default: break;
   }
   return yes(selected == static_cast<int>(p1(s)));
@@ -221,37 +187,38 @@ int16_t test_mode_equals(WalkState& s) {  // 19
 int16_t test_long_jump(WalkState& s) { return threshold(s); }  // 20
 
 int16_t test_score_above(WalkState& s) {  // 21
-  if (stay_profile(s).max_rum_score == 0) return 0;
-  return yes(stay_profile(s).max_rum_score > threshold(s));
+  const int16_t score = profile_value::max_rum_score(s.workspace);
+  if (score == 0) return 0;
+  return yes(score > threshold(s));
 }
 
 int16_t test_length_below(WalkState& s) {  // 22
-  return yes(stay_profile(s).total_length_of_stay < threshold(s));
+  return yes(profile_value::total_length_of_stay(s.workspace) < threshold(s));
 }
 
 int16_t test_clear_dr(WalkState& s) {  // 23
-  s.profile.dr_active = false;
+  s.dr_active = false;
   return 0;
 }
 
 int16_t test_set_dr(WalkState& s) {  // 24
-  s.profile.dr_active = true;
+  s.dr_active = true;
   return 0;
 }
 
 int16_t test_dr_byte(WalkState& s) {  // 25
-  if (!s.profile.dr_active) return 0;
+  if (!s.dr_active) return 0;
   return signed_byte(main_dr(s).attribute(p1(s)));
 }
 
 int16_t test_dr_has_attribute(WalkState& s) {  // 26
-  return yes(s.profile.dr_active && has_attribute(main_dr(s), s));
+  return yes(s.dr_active && has_attribute(main_dr(s), s));
 }
 
 int16_t test_dr_byte_equals(WalkState& s) {  // 27
   const int16_t byte = signed_byte(main_dr(s).attribute(p1(s)));
   if (byte != static_cast<int>(p2(s))) return 0;
-  return s.profile.dr_active ? byte : 1;
+  return s.dr_active ? byte : 1;
 }
 
 int16_t test_record_error(WalkState& s) {  // 28
@@ -262,11 +229,11 @@ int16_t test_record_error(WalkState& s) {  // 28
 }
 
 int16_t test_length_equals(WalkState& s) {  // 29
-  return yes(stay_profile(s).total_length_of_stay == threshold(s));
+  return yes(profile_value::total_length_of_stay(s.workspace) == threshold(s));
 }
 
 int16_t test_seances_equal(WalkState& s) {  // 30
-  return yes(stay_profile(s).first_seance_count == threshold(s));
+  return yes(profile_value::first_seance_count(s.workspace) == threshold(s));
 }
 
 int16_t test_known_diagnosis_lacks_attribute(WalkState& s) {  // 31
@@ -274,7 +241,7 @@ int16_t test_known_diagnosis_lacks_attribute(WalkState& s) {  // 31
 }
 
 int16_t test_procedure_lacks_attribute(WalkState& s) {  // 32
-  const ListedInfo<ProcedureInfo> list = procedures(s);
+  const ListedInfo<ProcedureInfo>& list = procedures(s);
   for (int k = 0; k < list.size(); ++k) {
     if (!has_attribute(list[k], s)) return 1;
   }

@@ -79,7 +79,7 @@ int StayGrouping::check_lines() {
   for (int i = 0; i < n; ++i) {
     const CheckedRumLine& line = lines_[static_cast<std::size_t>(i)];
     const long expected = expected_rum_length(line.layout);
-    if (expected < 0 || static_cast<std::size_t>(expected) != line.text.size()) {
+    if (expected < 0 || static_cast<std::size_t>(expected) != line.text.size()) [[unlikely]] {
       record_error(workspace_.errors, ErrorKind::rum, malformed_line, i);
       return malformed_line;
     }
@@ -158,7 +158,7 @@ ReturnCode StayGrouping::run() {
   workspace_.procedure_list.count = 0;
 
   // The run hands over 1 to 25 lines; anything else is refused like a malformed line.
-  if (n < 1 || n > max_rums) {
+  if (n < 1 || n > max_rums) [[unlikely]] {
     workspace_.rum_count = static_cast<int16_t>(std::clamp(n, 0, max_rums));
     reset_errors(workspace_.errors, workspace_.rum_count);
     if (n > 0) record_error(workspace_.errors, ErrorKind::rum, malformed_line, 0);
@@ -167,9 +167,9 @@ ReturnCode StayGrouping::run() {
   workspace_.rum_count = static_cast<int16_t>(n);
   reset_errors(workspace_.errors, n);
 
-  if (const int code = check_lines(); code != 0) return error_finish(code, "900");
+  if (const int code = check_lines(); code != 0) [[unlikely]] return error_finish(code, "900");
 
-  if (const int code = open_tables(); code != 0) {
+  if (const int code = open_tables(); code != 0) [[unlikely]] {
     record_error(workspace_.errors, ErrorKind::general, code, 0);
     close_all_tables(context_.tables);
     return error_finish(code, "910");
@@ -182,7 +182,7 @@ ReturnCode StayGrouping::run() {
     record_error(workspace_.errors, ErrorKind::general, memory_failure, 0);
     fill = FillStatus::out_of_memory;
   }
-  if (fill != FillStatus::done) return error_finish(memory_failure, "910");
+  if (fill != FillStatus::done) [[unlikely]] return error_finish(memory_failure, "910");
 
   if (!context_.clock) context_.clock.emplace();
   run_controls(workspace_, context_.clock->now());
@@ -196,17 +196,17 @@ ReturnCode StayGrouping::run() {
   if (n >= 2) merge_same_unit_runs(workspace_, context_.observer);
   const int main_rum = choose_main_rum(workspace_, 0, workspace_.rum_count - 1);
   workspace_.main_unit_chosen = true;
-  if (context_.observer != nullptr) {
+  if (context_.observer != nullptr) [[unlikely]] {
     context_.observer->on_main_rum(main_rum, main_rum_class(workspace_, main_rum));
   }
 
-  if (!obtain_list(workspace_.diagnosis_list, workspace_.diagnosis_total())) {
+  if (!obtain_list(workspace_.diagnosis_list, workspace_.diagnosis_total())) [[unlikely]] {
     record_error(workspace_.errors, ErrorKind::general, memory_failure, 0);
     return error_finish(memory_failure, "910");
   }
   build_diagnosis_list(workspace_, main_rum);
   if (workspace_.procedure_total > 0) {
-    if (!obtain_list(workspace_.procedure_list, workspace_.procedure_total)) {
+    if (!obtain_list(workspace_.procedure_list, workspace_.procedure_total)) [[unlikely]] {
       record_error(workspace_.errors, ErrorKind::general, memory_failure, 0);
       return error_finish(memory_failure, "910");
     }

@@ -8,8 +8,9 @@ namespace {
 // Appends to a list, keeping beside it the codes of its used entries as integers, so that the
 // repeat check of a candidate compares integers instead of going through the list and the code
 // array again. Its answers are those of is_duplicate_code; past the kept length (far more codes
-// than a stay has) it asks is_duplicate_code itself.
-template <std::size_t Width>
+// than a stay has) it asks is_duplicate_code itself. With AllKept, the list's storage holds no
+// more entries than the kept length (see all_kept), and the checks against it are left out.
+template <std::size_t Width, bool AllKept>
 class ListAppender {
  public:
   // A count beyond the storage is taken as the storage's size (nothing more can be appended),
@@ -34,11 +35,11 @@ class ListAppender {
 
   // The same for a candidate whose key the caller has already taken.
   void append_unless_repeated(int16_t candidate, uint64_t key) {
-    if (count_ > capacity) {
+    if (!AllKept && count_ > capacity) [[unlikely]] {
       if (!is_duplicate_code(candidate, list_, codes_)) push(candidate, key);
       return;
     }
-    if (key != no_code && (seen_ >> seen_bit(key) & 1) != 0) {
+    if (key != no_code && (seen_ >> seen_bit(key) & 1) != 0) [[unlikely]] {
       for (std::size_t k = 0; k < count_; ++k) {
         if (keys_[k] == key && entries_out_[k] != candidate) return;
       }
@@ -46,8 +47,12 @@ class ListAppender {
     push(candidate, key);
   }
 
- private:
   static constexpr std::size_t capacity = 256;
+
+  // Whether every entry that `list` has storage for has its key kept.
+  static bool all_kept(const IndexList& list) { return list.entries.size() <= capacity; }
+
+ private:
   // Never the key of a code: the keys of codes of fewer than 8 characters leave the high bits 0.
   static_assert(Width < sizeof(uint64_t));
   static constexpr uint64_t no_code = ~uint64_t{0};
@@ -63,7 +68,7 @@ class ListAppender {
   }
 
   uint64_t key_of(int16_t entry) const {
-    if (entry < 0 || static_cast<std::size_t>(entry) >= codes_.size()) return no_code;
+    if (entry < 0 || static_cast<std::size_t>(entry) >= codes_.size()) [[unlikely]] return no_code;
     return code_key(codes_[static_cast<std::size_t>(entry)]);
   }
 
@@ -71,12 +76,12 @@ class ListAppender {
   // itself does not change while the list is built. The key of entry k is keys_[k] for the
   // first `capacity` entries, and its bit is set in seen_.
   void push(int16_t entry, uint64_t key) {
-    if (count_ >= room_) {
+    if (count_ >= room_) [[unlikely]] {
       if (list_.count < 0) list_.count = 0;
       return;
     }
     entries_out_[count_] = entry;
-    if (count_ < capacity) keep(count_, key);
+    if (AllKept || count_ < capacity) keep(count_, key);
     ++count_;
     list_.count = static_cast<int16_t>(count_);
   }
@@ -107,15 +112,12 @@ SlotRange diagnosis_slots(const StayWorkspace& workspace, int r) {
           std::clamp<long>(workspace.diagnosis_start[r + 1], 0, size)};
 }
 
-}  // namespace
-
-void build_diagnosis_list(StayWorkspace& workspace, int main_rum) {
-  const int rum_count = std::clamp<int>(workspace.rum_count, 0, max_rums);
-  if (main_rum < 0 || main_rum >= rum_count) return;
-  IndexList& list = workspace.diagnosis_list;
+// The appends of build_diagnosis_list, into an appender that keeps every key or not.
+template <bool AllKept>
+void append_diagnoses(StayWorkspace& workspace, int main_rum, int rum_count) {
   const std::span<const DiagnosisCode> codes(workspace.diagnosis_codes);
   const long size = static_cast<long>(codes.size());
-  ListAppender<6> listed(list, codes);
+  ListAppender<6, AllKept> listed(workspace.diagnosis_list, codes);
 
   const long main_dp = workspace.diagnosis_start[main_rum];
   listed.append(main_dp);
@@ -125,7 +127,7 @@ void build_diagnosis_list(StayWorkspace& workspace, int main_rum) {
   for (int r = 0; r < rum_count; ++r) {
     if (r == main_rum) continue;
     const long dp = workspace.diagnosis_start[r];
-    if (dp < 0 || dp >= size) continue;
+    if (dp < 0 || dp >= size) [[unlikely]] continue;
     listed.append_unless_repeated(dp);
   }
 
@@ -142,12 +144,12 @@ void build_diagnosis_list(StayWorkspace& workspace, int main_rum) {
   }
 }
 
-void build_procedure_list(StayWorkspace& workspace) {
-  const int rum_count = std::clamp<int>(workspace.rum_count, 0, max_rums);
-  IndexList& list = workspace.procedure_list;
+// The appends of build_procedure_list.
+template <bool AllKept>
+void append_procedures(StayWorkspace& workspace, int rum_count) {
   const std::span<const ProcedureCode> codes(workspace.procedure_codes);
   const long size = static_cast<long>(codes.size());
-  ListAppender<4> listed(list, codes);
+  ListAppender<4, AllKept> listed(workspace.procedure_list, codes);
   for (int r = 0; r < rum_count; ++r) {
     const long first = std::clamp<long>(workspace.procedure_start[r], 0, size);
     const long end = std::clamp<long>(workspace.procedure_start[r + 1], 0, size);
@@ -156,6 +158,27 @@ void build_procedure_list(StayWorkspace& workspace) {
       if (key == code_key(blank_procedure)) continue;
       listed.append_unless_repeated(static_cast<int16_t>(j), key);
     }
+  }
+}
+
+}  // namespace
+
+void build_diagnosis_list(StayWorkspace& workspace, int main_rum) {
+  const int rum_count = std::clamp<int>(workspace.rum_count, 0, max_rums);
+  if (main_rum < 0 || main_rum >= rum_count) [[unlikely]] return;
+  if (ListAppender<6, true>::all_kept(workspace.diagnosis_list)) {
+    append_diagnoses<true>(workspace, main_rum, rum_count);
+  } else {
+    append_diagnoses<false>(workspace, main_rum, rum_count);
+  }
+}
+
+void build_procedure_list(StayWorkspace& workspace) {
+  const int rum_count = std::clamp<int>(workspace.rum_count, 0, max_rums);
+  if (ListAppender<4, true>::all_kept(workspace.procedure_list)) {
+    append_procedures<true>(workspace, rum_count);
+  } else {
+    append_procedures<false>(workspace, rum_count);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "base/decimal.h"
 #include "controls/error_list.h"
@@ -27,25 +28,27 @@ int16_t numeric(std::string_view field) {
 // A one-character field: its digit, and 0 for any other character, as the reading rule gives.
 int16_t numeric(char c) { return c >= '0' && c <= '9' ? static_cast<int16_t>(c - '0') : int16_t{0}; }
 
-// The two digits of every number from 0 to 99, in order.
-constexpr std::array<char, 200> two_digits = [] {
-  std::array<char, 200> digits{};
-  for (int n = 0; n < 100; ++n) {
-    digits[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
-    digits[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+// The text of every leaf value, "%0Nd" for N = Digits and its NUL in four bytes an entry: a field
+// is written with one copy of its entry.
+template <int Digits, std::size_t Count>
+constexpr std::array<std::array<char, 4>, Count> leaf_texts = [] {
+  std::array<std::array<char, 4>, Count> texts{};
+  for (std::size_t n = 0; n < Count; ++n) {
+    std::size_t rest = n;
+    for (int k = Digits; k-- > 0; rest /= 10) {
+      texts[n][static_cast<std::size_t>(k)] = static_cast<char>('0' + rest % 10);
+    }
   }
-  return digits;
+  return texts;
 }();
 
 // A leaf value from 0 up to the limit of its field (100, 1000), written as write_number writes
 // it: "%02d" into a 3-character field, "%03d" into a 4-character one, then the NUL.
 void write_leaf_number(std::array<char, 3>& field, int value) {
-  const auto pair = static_cast<std::size_t>(2 * value);
-  field = {two_digits[pair], two_digits[pair + 1], '\0'};
+  std::memcpy(field.data(), leaf_texts<2, 100>[static_cast<std::size_t>(value)].data(), field.size());
 }
 void write_leaf_number(std::array<char, 4>& field, int value) {
-  const auto pair = static_cast<std::size_t>(2 * (value % 100));
-  field = {static_cast<char>('0' + value / 100), two_digits[pair], two_digits[pair + 1], '\0'};
+  std::memcpy(field.data(), leaf_texts<3, 1000>[static_cast<std::size_t>(value)].data(), field.size());
 }
 
 int16_t fail_walk(StayWorkspace& workspace, GroupingResult& result, GroupingObserver* observer,
@@ -60,32 +63,76 @@ int16_t fail_walk(StayWorkspace& workspace, GroupingResult& result, GroupingObse
 
 }  // namespace
 
-StayProfile fill_stay_profile(const StayWorkspace& workspace) {
-  StayProfile profile;
+namespace profile_value {
+namespace {
+
+const RumRecord& first_rum(const StayWorkspace& workspace) { return workspace.rums[0]; }
+// The last RUM of the stay; RUM 0 when the count is 0 or less.
+const RumRecord& last_rum(const StayWorkspace& workspace) {
   const int count = std::clamp<int>(workspace.rum_count, 1, max_rums);
-  const RumRecord& first = workspace.rums[0];
-  const RumRecord& last = workspace.rums[static_cast<std::size_t>(count - 1)];
+  return workspace.rums[static_cast<std::size_t>(count - 1)];
+}
+int rum_count(const StayWorkspace& workspace) { return std::clamp<int>(workspace.rum_count, 1, max_rums); }
 
-  profile.first_sex = first.sex();
-  profile.last_exit_mode = numeric(last.exit_mode());
-  profile.last_destination = numeric(last.destination());
-  profile.last_entry_mode = numeric(last.entry_mode());
-  profile.first_destination = numeric(first.destination());
-  profile.first_x_flag = first.x_flag();
-  profile.first_weight = numeric(first.weight());
-  profile.first_seance_count = numeric(first.seance_count());
+}  // namespace
 
-  int16_t total = 0;
+char first_sex(const StayWorkspace& workspace) { return first_rum(workspace).sex(); }
+int16_t last_exit_mode(const StayWorkspace& workspace) { return numeric(last_rum(workspace).exit_mode()); }
+int16_t last_destination(const StayWorkspace& workspace) {
+  return numeric(last_rum(workspace).destination());
+}
+int16_t last_entry_mode(const StayWorkspace& workspace) { return numeric(last_rum(workspace).entry_mode()); }
+int16_t first_destination(const StayWorkspace& workspace) {
+  return numeric(first_rum(workspace).destination());
+}
+char first_x_flag(const StayWorkspace& workspace) { return first_rum(workspace).x_flag(); }
+int16_t first_weight(const StayWorkspace& workspace) { return numeric(first_rum(workspace).weight()); }
+int16_t first_seance_count(const StayWorkspace& workspace) {
+  return numeric(first_rum(workspace).seance_count());
+}
+
+// The greatest rum_score over all RUM, starting from 0.
+int16_t max_rum_score(const StayWorkspace& workspace) {
+  int16_t best = 0;
+  const int count = rum_count(workspace);
   for (int r = 0; r < count; ++r) {
-    const int16_t score = numeric(workspace.rums[static_cast<std::size_t>(r)].rum_score());
-    profile.max_rum_score = std::max(profile.max_rum_score, score);
+    best = std::max(best, numeric(workspace.rums[static_cast<std::size_t>(r)].rum_score()));
+  }
+  return best;
+}
+
+// The 16-bit sum of rum_length_of_stay over all RUM.
+int16_t total_length_of_stay(const StayWorkspace& workspace) {
+  int16_t total = 0;
+  const int count = rum_count(workspace);
+  for (int r = 0; r < count; ++r) {
     total = wrap16(static_cast<long>(total) + workspace.rum_length_of_stay[static_cast<std::size_t>(r)]);
   }
-  profile.total_length_of_stay = total;
+  return total;
+}
 
-  const bool same_day = first.entry_date() == last.exit_date();
-  const bool seances = profile.first_seance_count != 0;
-  profile.stay_kind = same_day ? (seances ? 8 : 4) : (seances ? 2 : 1);
+// 1, 2, 4 or 8: same-day or not, with or without seances.
+uint8_t stay_kind(const StayWorkspace& workspace) {
+  const bool same_day = first_rum(workspace).entry_date() == last_rum(workspace).exit_date();
+  const bool seances = first_seance_count(workspace) != 0;
+  return same_day ? (seances ? 8 : 4) : (seances ? 2 : 1);
+}
+
+}  // namespace profile_value
+
+StayProfile fill_stay_profile(const StayWorkspace& workspace) {
+  StayProfile profile;
+  profile.first_sex = profile_value::first_sex(workspace);
+  profile.last_exit_mode = profile_value::last_exit_mode(workspace);
+  profile.last_destination = profile_value::last_destination(workspace);
+  profile.last_entry_mode = profile_value::last_entry_mode(workspace);
+  profile.first_destination = profile_value::first_destination(workspace);
+  profile.first_x_flag = profile_value::first_x_flag(workspace);
+  profile.first_weight = profile_value::first_weight(workspace);
+  profile.first_seance_count = profile_value::first_seance_count(workspace);
+  profile.max_rum_score = profile_value::max_rum_score(workspace);
+  profile.total_length_of_stay = profile_value::total_length_of_stay(workspace);
+  profile.stay_kind = profile_value::stay_kind(workspace);
   profile.dr_active = true;
   return profile;
 }
@@ -93,7 +140,7 @@ StayProfile fill_stay_profile(const StayWorkspace& workspace) {
 int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& tables,
                            GroupingResult& result, GroupingObserver* observer) {
   const TableFile& tree = tables.tree;
-  WalkState state{workspace, tables.diagnoses, StayProfile{}, TreeNode{}, false};
+  WalkState state{workspace, tables.diagnoses, StayProfile{}, TreeNode{}};
 
   // is_admissible_node with the node count taken once: the tree does not change during a walk.
   const long node_count = tree_node_count(tree);
@@ -105,12 +152,14 @@ int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& table
   const uint32_t tree_size = static_cast<uint32_t>(node_count) * record_length;  // <= block size
   const uint8_t* nodes = record_length >= 6 ? table_bytes_in_place(tree, 0, 0, tree_size) : nullptr;
   const auto read_node = [&tree, nodes, record_length](long n) {
-    return nodes != nullptr ? decode_tree_node(nodes + static_cast<std::size_t>(n) * record_length)
-                            : read_tree_node(tree, n);
+    if (nodes != nullptr) [[likely]] {
+      return decode_tree_node(nodes + static_cast<std::size_t>(n) * record_length);
+    }
+    return read_tree_node(tree, n);
   };
 
   long number = 0;
-  if (!admissible(number)) {
+  if (!admissible(number)) [[unlikely]] {
     return fail_walk(workspace, result, observer, WalkFailure::root_not_admissible, number);
   }
   state.node = read_node(number);
@@ -121,20 +170,20 @@ int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& table
   long moves = 0;
   while (state.node.test != leaf_test) {
     const int16_t test = state.node.test;
-    if (test < 0 || test >= node_test_count) {
+    if (test < 0 || test >= node_test_count) [[unlikely]] {
       return fail_walk(workspace, result, observer, WalkFailure::unknown_test, number);
     }
     const int16_t r = node_tests[static_cast<std::size_t>(test)](state);
     const long next = static_cast<long>(state.node.child_base) + r;
-    if (observer != nullptr) observer->on_node(NodeVisit{number, state.node, r, next});
+    if (observer != nullptr) [[unlikely]] observer->on_node(NodeVisit{number, state.node, r, next});
 
-    if (test != long_jump_test && r > state.node.p3) {
+    if (test != long_jump_test && r > state.node.p3) [[unlikely]] {
       return fail_walk(workspace, result, observer, WalkFailure::result_above_p3, number);
     }
-    if (!admissible(next)) {
+    if (!admissible(next)) [[unlikely]] {
       return fail_walk(workspace, result, observer, WalkFailure::node_not_admissible, number);
     }
-    if (moves >= move_limit) {
+    if (moves >= move_limit) [[unlikely]] {
       return fail_walk(workspace, result, observer, WalkFailure::move_limit, number);
     }
     ++moves;
@@ -146,10 +195,10 @@ int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& table
   // p1 and p2 come from bytes and are never negative; compared as unsigned, a negative value
   // would still end the walk instead of reaching the digit table.
   if (static_cast<uint16_t>(leaf.p1) >= 100 || static_cast<uint16_t>(leaf.p2) >= 100 ||
-      leaf.child_base >= 1000) {
+      leaf.child_base >= 1000) [[unlikely]] {
     return fail_walk(workspace, result, observer, WalkFailure::leaf_out_of_range, number);
   }
-  if (observer != nullptr) observer->on_leaf(number, leaf);
+  if (observer != nullptr) [[unlikely]] observer->on_leaf(number, leaf);
   write_leaf_number(result.cmd, leaf.p2);
   write_leaf_number(result.ghm, leaf.child_base);
   write_leaf_number(result.return_code, leaf.p1);

@@ -11,7 +11,7 @@
 namespace talven {
 
 // The stay-level values the node tests read, taken from the stay as it stands after the unit
-// merge, during the walk, when a test first asks for them. Numeric values follow the one
+// merge, during the walk, when a test asks for them. Numeric values follow the one
 // number-reading rule.
 struct StayProfile {
   char first_sex = ' ';              // sex of RUM 0, as stored
@@ -29,6 +29,22 @@ struct StayProfile {
 };
 
 StayProfile fill_stay_profile(const StayWorkspace& workspace);
+
+// The values of the stay profile one at a time, each as fill_stay_profile takes it (dr_active
+// aside): a node test reads only the value it compares.
+namespace profile_value {
+char first_sex(const StayWorkspace& workspace);
+int16_t last_exit_mode(const StayWorkspace& workspace);
+int16_t last_destination(const StayWorkspace& workspace);
+int16_t last_entry_mode(const StayWorkspace& workspace);
+int16_t first_destination(const StayWorkspace& workspace);
+char first_x_flag(const StayWorkspace& workspace);
+int16_t first_weight(const StayWorkspace& workspace);
+int16_t first_seance_count(const StayWorkspace& workspace);
+int16_t max_rum_score(const StayWorkspace& workspace);
+int16_t total_length_of_stay(const StayWorkspace& workspace);
+uint8_t stay_kind(const StayWorkspace& workspace);
+}  // namespace profile_value
 
 // Walks the tree of `tables.tree` for the stay in `workspace` (main RUM chosen, lists built).
 // At a leaf: CMD = p2 "%02d", GHM = child_base "%03d", return code = p1 "%02d"; a non-zero p1 is
