@@ -1,7 +1,9 @@
 #include "rsa/rsa_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <span>
@@ -175,6 +177,42 @@ void put_text(char* out, const std::array<char, N>& text) {
   }
 }
 
+// The classification version, CMD, GHM and return code of the grouping result, side by side
+// from `out` on (2, 2, 3 and 2 characters), each as put_text writes it. When none of the nine
+// characters is a terminator, as in nearly every result, they are copied as they stand: the
+// result is read as two words, and a word's zero bytes are found without a carry from one byte
+// into the next.
+void put_result_texts(char* out, const GroupingResult& result) {
+  static_assert(offsetof(GroupingResult, cmd) == 0 && offsetof(GroupingResult, ghm) == 3 &&
+                offsetof(GroupingResult, return_code) == 7 &&
+                offsetof(GroupingResult, version) == 10 && sizeof(GroupingResult) == 13);
+  const char* const bytes = result.cmd.data();
+  uint64_t low = 0;   // bytes 0 to 7: CMD, GHM, first character of the return code
+  uint64_t high = 0;  // bytes 5 to 12: the rest of the return code and the version
+  std::memcpy(&low, bytes, sizeof low);
+  std::memcpy(&high, bytes + 5, sizeof high);
+  constexpr uint64_t low_bits = 0x7F7F7F7F7F7F7F7FULL;
+  // The high bit of each byte of zero_bytes(w) is set exactly where the byte of w is zero.
+  auto zero_bytes = [](uint64_t w) { return ~(((w & low_bits) + low_bits) | w | low_bits); };
+  // The characters looked at: CMD 0-1, GHM 3-5 and return code 7 in the low word; return code 8
+  // and version 10-11 at places 3, 5 and 6 of the high word.
+  constexpr uint64_t low_fields = std::bit_cast<uint64_t>(
+      std::array<unsigned char, 8>{0x80, 0x80, 0, 0x80, 0x80, 0x80, 0, 0x80});
+  constexpr uint64_t high_fields =
+      std::bit_cast<uint64_t>(std::array<unsigned char, 8>{0, 0, 0, 0x80, 0, 0x80, 0x80, 0});
+  if (((zero_bytes(low) & low_fields) | (zero_bytes(high) & high_fields)) == 0) {
+    std::memcpy(out, result.version.data(), 2);
+    std::memcpy(out + 2, result.cmd.data(), 2);
+    std::memcpy(out + 4, result.ghm.data(), 3);
+    std::memcpy(out + 7, result.return_code.data(), 2);
+    return;
+  }
+  put_text<2>(out, result.version);
+  put_text<2>(out + 2, result.cmd);
+  put_text<3>(out + 4, result.ghm);
+  put_text<2>(out + 7, result.return_code);
+}
+
 bool is_kept_procedure(const ProcedureCode& code) {
   if (code[0] != 'N') return false;  // every kept code starts with N
   std::string_view text(code.data(), code.size());
@@ -334,10 +372,7 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
   put(out + 37, std::string_view(clinic.cmd.data(), clinic.cmd.size()));
   put(out + 39, std::string_view(clinic.ghm.data(), clinic.ghm.size()));
   put(out + 42, std::string_view(clinic.return_code.data(), clinic.return_code.size()));
-  put_text<2>(out + 44, result.version);
-  put_text<2>(out + 46, result.cmd);
-  put_text<3>(out + 48, result.ghm);
-  put_text<2>(out + 51, result.return_code);
+  put_result_texts(out + 44, result);
   put_2_digits(out + 53, n);
 
   const int16_t age_years = loaded ? workspace.age_years : 0;
@@ -349,12 +384,13 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
   }
 
   out[61] = first.sex();
-  out[62] = first.entry_mode();
-  out[63] = first.provenance();
-  put(out + 64, last.exit_date().substr(2, 2));
-  put(out + 66, last.exit_date().substr(4, 4));
-  out[70] = last.exit_mode();
-  out[71] = last.destination();
+  // Entry mode and provenance lie side by side in the RUM as in the record; so do the exit
+  // month and year, the exit mode and the destination.
+  static_assert(rum_field::provenance.offset == rum_field::entry_mode.offset + 1);
+  std::memcpy(out + 62, first.text.data() + rum_field::entry_mode.offset, 2);
+  static_assert(rum_field::exit_mode.offset == rum_field::exit_date.offset + 8 &&
+                rum_field::destination.offset == rum_field::exit_mode.offset + 1);
+  std::memcpy(out + 64, last.text.data() + rum_field::exit_date.offset + 2, 8);
 
   // The diagnosis list as the grouping (or the run) left it; a stay whose lists were never put
   // in place has a blank DP and DR and no DAS.
