@@ -321,30 +321,27 @@ int put_procedures(char* out, const StayWorkspace& workspace, int& written) {
       std::min<int>({list.count, max_procedures_written, static_cast<int>(list.entries.size())});
   const int slots = std::clamp<int>(workspace.procedure_total, 0,
                                     static_cast<int>(workspace.procedure_codes.size()));
+  // The arrays are read through pointers taken once: the stores into the record cannot move them.
+  const int16_t* const listed = list.entries.data();
+  const ProcedureCode* const codes = workspace.procedure_codes.data();
   int c_range = 0;
   int appended = 0;
   int k = 0;
-  auto append = [&](const ProcedureCode& code) {
-    if (appended < max_procedures_written) {
-      std::memcpy(out + procedure_width * static_cast<std::size_t>(appended), code.data(),
-                  procedure_width);
-    }
-    ++appended;
-  };
   for (int i = 0; i < slots; ++i) {
-    const ProcedureCode& code = workspace.procedure_codes[static_cast<std::size_t>(i)];
-    bool taken = false;
-    if (is_kept_procedure(code)) {
-      append(code);
-      taken = true;
-    } else if (is_c_range_procedure(code)) {
-      append(code);
+    const ProcedureCode& code = codes[i];
+    bool taken = is_kept_procedure(code);
+    if (!taken && is_c_range_procedure(code)) {
       ++c_range;
       taken = true;
     }
-    if (k < list_count && list.entries[static_cast<std::size_t>(k)] == i) {
-      if (!taken) append(code);
-      ++k;
+    const bool named = k < list_count && listed[k] == i;
+    if (named) ++k;
+    if (taken || named) {
+      if (appended < max_procedures_written) {
+        std::memcpy(out + procedure_width * static_cast<std::size_t>(appended), code.data(),
+                    procedure_width);
+      }
+      ++appended;
     }
   }
   written = std::min(appended, max_procedures_written);
@@ -369,9 +366,7 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
     const ClinicGrouping& grouping = lines.slots[0].clinic_grouping;
     put(out + 35, std::string_view(grouping.data(), 2));
   }
-  put(out + 37, std::string_view(clinic.cmd.data(), clinic.cmd.size()));
-  put(out + 39, std::string_view(clinic.ghm.data(), clinic.ghm.size()));
-  put(out + 42, std::string_view(clinic.return_code.data(), clinic.return_code.size()));
+  std::memcpy(out + 37, &clinic, sizeof clinic);  // CMD, GHM and return code, end to end
   put_result_texts(out + 44, result);
   put_2_digits(out + 53, n);
 
@@ -454,7 +449,8 @@ int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingRe
   }
 
   const int n = static_cast<int>(stay.rums.size());
-  ClinicGroupingOfStay clinic = clinic_grouping_of_stay(lines, n, counters);
+  ClinicGroupingOfStay clinic;
+  clinic_grouping_of_stay(lines, n, counters, clinic);
   RecordText record;
   std::size_t size = build_record(record, lines, workspace, result, geographic, clinic, stay, n);
   // A record without a line end inside it, as every record of well-formed tables is, goes out

@@ -169,7 +169,8 @@ TEST(ClinicGroupingOfStay, ReplacesFieldsOnWhichTheStayLinesDisagree) {
       std::copy(g.begin(), g.end(), lines.slots[static_cast<std::size_t>(lines.count++)].clinic_grouping.begin());
     }
     RunCounters counters;
-    ClinicGroupingOfStay result = clinic_grouping_of_stay(lines, c.n, counters);
+    ClinicGroupingOfStay result;
+    clinic_grouping_of_stay(lines, c.n, counters, result);
     std::string fields = std::string(result.cmd.data(), 2) + std::string(result.ghm.data(), 3) +
                          std::string(result.return_code.data(), 2);
     EXPECT_EQ(fields, c.expected);
