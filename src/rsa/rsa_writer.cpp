@@ -296,18 +296,32 @@ class ListedDiagnoses {
   void put(char* out, std::size_t first, std::size_t end) const {
     const std::size_t listed = std::max(first, std::min(end, entries_.size()));
     for (std::size_t entry = first; entry < listed; ++entry, out += diagnosis_width) {
-      // A negative slot converts to a value beyond any array size.
-      const auto slot = static_cast<std::size_t>(entries_[entry]);
-      if (slot < codes_.size()) {
-        std::memcpy(out, codes_[slot].data(), diagnosis_width);
-      } else {
-        std::memset(out, ' ', diagnosis_width);
-      }
+      put_slot(out, entries_[entry]);
     }
     if (listed < end) std::memset(out, ' ', diagnosis_width * (end - listed));
   }
 
+  // Copies the code of entry `entry` alone, as put() does: the DP and the DR, taken without a
+  // loop.
+  void put_entry(char* out, std::size_t entry) const {
+    if (entry < entries_.size()) {
+      put_slot(out, entries_[entry]);
+    } else {
+      std::memset(out, ' ', diagnosis_width);
+    }
+  }
+
  private:
+  void put_slot(char* out, int16_t entry_slot) const {
+    // A negative slot converts to a value beyond any array size.
+    const auto slot = static_cast<std::size_t>(entry_slot);
+    if (slot < codes_.size()) {
+      std::memcpy(out, codes_[slot].data(), diagnosis_width);
+    } else {
+      std::memset(out, ' ', diagnosis_width);
+    }
+  }
+
   std::span<const int16_t> entries_;
   std::span<const DiagnosisCode> codes_;
 };
@@ -410,7 +424,8 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
   std::size_t size = das_start;
   if (loaded) {
     const ListedDiagnoses diagnoses(workspace);
-    diagnoses.put(out + 105, 0, 2);  // DP and DR, side by side
+    diagnoses.put_entry(out + 105, 0);  // DP
+    diagnoses.put_entry(out + 111, 1);  // DR
     diagnoses.put(out + size, 2, static_cast<std::size_t>(das) + 2);
     size += diagnosis_width * static_cast<std::size_t>(das);
   }
