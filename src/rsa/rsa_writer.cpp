@@ -362,6 +362,30 @@ int put_procedures(char* out, const StayWorkspace& workspace, int& written) {
   return c_range;
 }
 
+// True when one of the record's `size` bytes (at least das_start of them) is a line end. The
+// bytes are compared sixteen at a time: the first 112 in seven blocks of fixed place, the rest in
+// blocks up to the one that ends with the record, which may overlap the block before it.
+bool record_holds_line_end(const char* bytes, std::size_t size) {
+  using Block = signed char __attribute__((vector_size(16)));
+  const Block line_ends = Block{} + '\n';
+  Block found{};  // all ones where a block compared held a line end
+  Block block;
+  constexpr std::size_t fixed_blocks = das_start / sizeof block;
+  for (std::size_t k = 0; k < fixed_blocks; ++k) {
+    std::memcpy(&block, bytes + k * sizeof block, sizeof block);
+    found |= block == line_ends;
+  }
+  for (std::size_t at = fixed_blocks * sizeof block; at + sizeof block < size; at += sizeof block) {
+    std::memcpy(&block, bytes + at, sizeof block);
+    found |= block == line_ends;
+  }
+  std::memcpy(&block, bytes + size - sizeof block, sizeof block);
+  found |= block == line_ends;
+  uint64_t halves[2];
+  std::memcpy(halves, &found, sizeof found);
+  return (halves[0] | halves[1]) != 0;
+}
+
 // Builds the record in `record`, without its line end; gives its length.
 std::size_t build_record(RecordText& record, const StayLines& lines,
                          const StayWorkspace& workspace, const GroupingResult& result,
@@ -471,7 +495,7 @@ int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingRe
   // A record without a line end inside it, as every record of well-formed tables is, goes out
   // with its CR+LF as it stands; one that holds a "\n" (a table's text or an input field can
   // hold any byte) goes through write(), which writes each of them as CR+LF.
-  if (std::memchr(record.data(), '\n', size) == nullptr) {
+  if (!record_holds_line_end(record.data(), size)) {
     record[size++] = '\r';
     record[size++] = '\n';
     outputs.output.write_through(std::string_view(record.data(), size));

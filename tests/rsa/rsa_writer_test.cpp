@@ -378,6 +378,36 @@ TEST(WriteRsa, WritesALineEndInsideTheRecordAsCrLf) {
   EXPECT_EQ(w.output, expected.substr(0, 44) + "\r\n1" + expected.substr(46) + "\r\n");
 }
 
+// A line end is found wherever it stands in the record, whatever the record's length: in its
+// first character or in its last, here the last character of the last DAS.
+TEST(WriteRsa, FindsALineEndAtEitherEndOfRecordsOfEveryLength) {
+  for (int das = 0; das <= 12; ++das) {
+    for (bool at_start : {true, false}) {
+      if (das == 0 && !at_start) continue;  // the record then ends with the procedure count
+      auto make = [&](char mark) {
+        Stay stay;
+        RumRecord rum = base_rum();
+        if (at_start) rum.text[rum_field::rss_number.offset] = mark;
+        std::vector<std::string> texts = {"I10", "K359"};
+        for (int k = 0; k < das; ++k) {
+          texts.push_back(k + 1 == das && !at_start ? std::string("E1190") + mark : "E119");
+        }
+        stay.add_rum(rum, std::vector<std::string_view>(texts.begin(), texts.end()));
+        stay.list_every_slot();
+        return stay;
+      };
+      Stay plain = make('X');
+      const std::string expected = record_of(write_stay(plain));
+      const std::size_t at = at_start ? 0 : expected.size() - 1;
+      ASSERT_EQ(expected[at], 'X');
+      Stay stay = make('\n');
+      SCOPED_TRACE(std::to_string(das) + (at_start ? " at start" : " at end"));
+      EXPECT_EQ(write_stay(stay).output,
+                expected.substr(0, at) + "\r\n" + expected.substr(at + 1) + "\r\n");
+    }
+  }
+}
+
 // Each text of the grouping result is written up to its terminator and blank after it, wherever
 // the terminator stands: a text that ends early at any of its places gives blanks there.
 TEST(WriteRsa, WritesTheGroupingResultTextsUpToTheirTerminators) {
