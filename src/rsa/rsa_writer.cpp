@@ -130,8 +130,8 @@ void put_wide_number(char* out, std::size_t width, long value) {
   std::memcpy(out, number.text.data(), std::min(width, number.length));
 }
 
-// "%02d" and "%03d" in 2- and 3-character fields; the values that fit, as nearly all do, are
-// written from the digit table.
+// "%02d" in a 2-character field; the values that fit, as nearly all do, are written from the
+// digit table.
 void put_2_digits(char* out, long value) {
   if (value >= 0 && value < 100) {
     put_two_digits(out, static_cast<unsigned>(value));
@@ -140,22 +140,27 @@ void put_2_digits(char* out, long value) {
   }
 }
 
-// "000" to "999", three characters a number, read from one table.
-constexpr std::array<char, 3000> three_digit_table() {
-  std::array<char, 3000> digits{};
+// "000 " to "999 ": the three digits of a number below 1000 and a blank, four characters a
+// number, read from one table.
+constexpr std::array<char, 4000> three_digit_table() {
+  std::array<char, 4000> digits{};
   for (int v = 0; v < 1000; ++v) {
-    digits[static_cast<std::size_t>(3 * v)] = static_cast<char>('0' + v / 100);
-    digits[static_cast<std::size_t>(3 * v + 1)] = static_cast<char>('0' + v / 10 % 10);
-    digits[static_cast<std::size_t>(3 * v + 2)] = static_cast<char>('0' + v % 10);
+    digits[static_cast<std::size_t>(4 * v)] = static_cast<char>('0' + v / 100);
+    digits[static_cast<std::size_t>(4 * v + 1)] = static_cast<char>('0' + v / 10 % 10);
+    digits[static_cast<std::size_t>(4 * v + 2)] = static_cast<char>('0' + v % 10);
+    digits[static_cast<std::size_t>(4 * v + 3)] = ' ';
   }
   return digits;
 }
 
-constexpr std::array<char, 3000> three_digits = three_digit_table();
+constexpr std::array<char, 4000> three_digits = three_digit_table();
 
+// "%03d" in a 3-character field. A value that fits, as nearly all do, is stored with the blank
+// that follows it in the table, in one store of four characters: every 3-character field of the
+// record is followed by a blank of the fixed part or by a field that is written after it.
 void put_3_digits(char* out, long value) {
   if (value >= 0 && value < 1000) {
-    std::memcpy(out, three_digits.data() + 3 * static_cast<std::size_t>(value), 3);
+    std::memcpy(out, three_digits.data() + 4 * static_cast<std::size_t>(value), 4);
   } else {
     put_wide_number(out, 3, value);
   }
