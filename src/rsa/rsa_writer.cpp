@@ -208,8 +208,8 @@ void put_result_texts(char* out, const GroupingResult& result) {
   if (((zero_bytes(low) & low_fields) | (zero_bytes(high) & high_fields)) == 0) {
     std::memcpy(out, result.version.data(), 2);
     std::memcpy(out + 2, result.cmd.data(), 2);
-    std::memcpy(out + 4, result.ghm.data(), 3);
-    std::memcpy(out + 7, result.return_code.data(), 2);
+    std::memcpy(out + 4, result.ghm.data(), 4);  // its terminator goes where the return code
+    std::memcpy(out + 7, result.return_code.data(), 2);  // is written next
     return;
   }
   put_text<2>(out, result.version);
@@ -402,7 +402,10 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
   char* const out = record.data();
 
   std::memcpy(out, fixed_part.data(), fixed_part.size());
-  put(out + 0, first.rss_number());
+  // The RSS number and the character after it in the RUM, which the FINESS written next
+  // replaces.
+  static_assert(rum_field::rss_number.offset + 8 <= rum_record_size);
+  std::memcpy(out, first.text.data() + rum_field::rss_number.offset, 8);
   put(out + 7, first.finess());
   put(out + 29, first.format_version());
   if (lines.count > 0) {
@@ -444,8 +447,11 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
                                       ? geographic_code(*geographic, first.postcode())
                                       : fallback_geographic_code(first.postcode());
   std::memcpy(out + 83, geo.data(), geo.size());
-  put(out + 88, first.weight());
-  put(out + 92, first.seance_count());
+  // Weight and séances lie side by side in the RUM as in the record; the two characters after
+  // them go where the best score is written next.
+  static_assert(rum_field::seance_count.offset == rum_field::weight.offset + 4 &&
+                rum_field::weight.offset + 8 <= rum_record_size);
+  std::memcpy(out + 88, first.text.data() + rum_field::weight.offset, 8);
   put_3_digits(out + 94, rums.best_score);
 
   const int das = std::clamp(std::min(d, max_diagnosis_count) - 2, 0, max_diagnosis_count - 2);
