@@ -185,8 +185,8 @@ void put_text(char* out, const std::array<char, N>& text) {
 // The classification version, CMD, GHM and return code of the grouping result, side by side
 // from `out` on (2, 2, 3 and 2 characters), each as put_text writes it. When none of the nine
 // characters is a terminator, as in nearly every result, they are copied as they stand: the
-// result is read as two words, and a word's zero bytes are found without a carry from one byte
-// into the next.
+// result is read as two words whose other bytes are made nonzero, and a word has a zero byte
+// exactly when (w - 0x0101...) & ~w has a high bit set.
 void put_result_texts(char* out, const GroupingResult& result) {
   static_assert(offsetof(GroupingResult, cmd) == 0 && offsetof(GroupingResult, ghm) == 3 &&
                 offsetof(GroupingResult, return_code) == 7 &&
@@ -196,16 +196,13 @@ void put_result_texts(char* out, const GroupingResult& result) {
   uint64_t high = 0;  // bytes 5 to 12: the rest of the return code and the version
   std::memcpy(&low, bytes, sizeof low);
   std::memcpy(&high, bytes + 5, sizeof high);
-  constexpr uint64_t low_bits = 0x7F7F7F7F7F7F7F7FULL;
-  // The high bit of each byte of zero_bytes(w) is set exactly where the byte of w is zero.
-  auto zero_bytes = [](uint64_t w) { return ~(((w & low_bits) + low_bits) | w | low_bits); };
-  // The characters looked at: CMD 0-1, GHM 3-5 and return code 7 in the low word; return code 8
-  // and version 10-11 at places 3, 5 and 6 of the high word.
-  constexpr uint64_t low_fields = std::bit_cast<uint64_t>(
-      std::array<unsigned char, 8>{0x80, 0x80, 0, 0x80, 0x80, 0x80, 0, 0x80});
-  constexpr uint64_t high_fields =
-      std::bit_cast<uint64_t>(std::array<unsigned char, 8>{0, 0, 0, 0x80, 0, 0x80, 0x80, 0});
-  if (((zero_bytes(low) & low_fields) | (zero_bytes(high) & high_fields)) == 0) {
+  constexpr uint64_t ones = 0x0101010101010101ULL;
+  constexpr uint64_t high_bits = 0x8080808080808080ULL;
+  // The characters looked at are CMD 0-1, GHM 3-5 and return code 7 in the low word, return code
+  // 8 and version 10-11 at places 3, 5 and 6 of the high word; the others are set to 1.
+  low |= std::bit_cast<uint64_t>(std::array<unsigned char, 8>{0, 0, 1, 0, 0, 0, 1, 0});
+  high |= std::bit_cast<uint64_t>(std::array<unsigned char, 8>{1, 1, 1, 0, 1, 0, 0, 1});
+  if (((((low - ones) & ~low) | ((high - ones) & ~high)) & high_bits) == 0) {
     std::memcpy(out, result.version.data(), 2);
     std::memcpy(out + 2, result.cmd.data(), 2);
     std::memcpy(out + 4, result.ghm.data(), 4);  // its terminator goes where the return code
