@@ -474,7 +474,7 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
 }  // namespace
 
 int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingResult& result,
-              const GeographicTable* geographic, RunCounters& counters, RsaOutputs outputs) {
+              const GeographicTable* geographic, RunCounters& counters, const RsaOutputs& outputs) {
   RecordRums stay;
   bool storage = true;
   if (workspace.stay_loaded) {
