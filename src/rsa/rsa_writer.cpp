@@ -398,7 +398,10 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
   const RumRecord& last = stay.last();
   char* const out = record.data();
 
-  std::memcpy(out, fixed_part.data(), fixed_part.size());
+  // The fixed part after the RSS number and the FINESS, which fill its first 16 characters.
+  constexpr std::size_t identity_size = rum_field::rss_number.width + rum_field::finess.width;
+  std::memcpy(out + identity_size, fixed_part.data() + identity_size,
+              fixed_part.size() - identity_size);
   // The RSS number and the character after it in the RUM, which the FINESS written next
   // replaces.
   static_assert(rum_field::rss_number.offset + 8 <= rum_record_size);
