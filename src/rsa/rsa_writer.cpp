@@ -253,6 +253,12 @@ int16_t rum_score_value(const RumRecord& rum) {
   return wrap16(read_decimal(text));
 }
 
+// The day count of a RUM as it stands, for a stay that never reached the main unit choice: kept
+// out of line, as few stays need it.
+[[gnu::noinline]] int16_t rum_day_count(const RumRecord& rum) {
+  return days_between(rum.entry_date(), rum.exit_date());
+}
+
 // What the record takes from the whole run of the stay's RUM, gathered in one pass.
 struct RumSummary {
   char flag = ' ';        // stay type flag before the Z7580 search: blank, B or A
@@ -275,7 +281,7 @@ RumSummary summarise_rums(const StayWorkspace& workspace, std::span<const RumRec
       summary.flag = 'A';
     }
     const int16_t length = main_unit_chosen ? workspace.rum_length_of_stay[i]
-                                            : days_between(rum.entry_date(), rum.exit_date());
+                                            : rum_day_count(rum);
     summary.total = wrap16(static_cast<long>(summary.total) + length);
     const int16_t score = rum_score_value(rum);
     if (score > summary.best_score) summary.best_score = score;
