@@ -124,8 +124,9 @@ void put_two_digits(char* out, unsigned value) {
 }
 
 // "%0<width>d" of the value, of which the field takes the first `width` characters: 1234 in a
-// 3-character field is "123", -5 is "-05". The general case, for the values that do not fit.
-void put_wide_number(char* out, std::size_t width, long value) {
+// 3-character field is "123", -5 is "-05". The general case, for the values that do not fit:
+// out of line, as nearly every value fits.
+[[gnu::noinline]] void put_wide_number(char* out, std::size_t width, long value) {
   const ZeroPadded number = zero_padded(value, width);
   std::memcpy(out, number.text.data(), std::min(width, number.length));
 }
