@@ -405,15 +405,15 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
   const RumRecord& last = stay.last();
   char* const out = record.data();
 
-  // The fixed part after the RSS number and the FINESS, which fill its first 16 characters.
+  // The RSS number and the FINESS fill the first 16 characters. Each is copied with the
+  // characters that follow it in the RUM, which the next copy replaces: the FINESS after the RSS
+  // number, the fixed part after the FINESS.
+  static_assert(rum_field::finess.offset == 0 && rum_field::rss_number.offset + 8 <= rum_record_size);
   constexpr std::size_t identity_size = rum_field::rss_number.width + rum_field::finess.width;
+  std::memcpy(out, first.text.data() + rum_field::rss_number.offset, 8);
+  std::memcpy(out + 7, first.text.data(), 16);
   std::memcpy(out + identity_size, fixed_part.data() + identity_size,
               fixed_part.size() - identity_size);
-  // The RSS number and the character after it in the RUM, which the FINESS written next
-  // replaces.
-  static_assert(rum_field::rss_number.offset + 8 <= rum_record_size);
-  std::memcpy(out, first.text.data() + rum_field::rss_number.offset, 8);
-  put(out + 7, first.finess());
   put(out + 29, first.format_version());
   if (lines.count > 0) {
     const ClinicGrouping& grouping = lines.slots[0].clinic_grouping;
