@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace talven {
@@ -15,6 +16,10 @@ void put_right_aligned(char* out, const std::array<char, N>& field) {
   static_assert(Width < N, "the field holds its terminator after the printed width");
   std::size_t length = 0;
   while (length < Width && field[length] != '\0') ++length;
+  if (length == Width) {
+    std::memcpy(out, field.data(), Width);  // the field fills its width, as nearly every one does
+    return;
+  }
   std::copy_n(field.data(), length, out + (Width - length));
 }
 

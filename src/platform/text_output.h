@@ -54,6 +54,16 @@ class TextOutput {
   void write_as_is(std::string_view bytes) {
     if (handle_ != platform_detail::no_handle) put_raw(bytes.data(), bytes.size());
   }
+  // Room for `size` bytes after what the buffer holds, for the caller to fill in place; nullptr
+  // when the file is not open or the buffer lacks that room. The bytes are written exactly as
+  // the caller leaves them (no line end is converted) once keep(size) is called; until then
+  // nothing is written.
+  char* room_for(std::size_t size) {
+    if (handle_ == platform_detail::no_handle || buffer_.size() - used_ < size) return nullptr;
+    return buffer_.data() + used_;
+  }
+  // Keeps the `size` bytes filled in the room that room_for(size) gave.
+  void keep(std::size_t size) { used_ += size; }
   void flush();
   // Writes `bytes` exactly as they are (no line end is converted: the caller has already put
   // CR+LF where it wants them), after what the buffer holds, and flushes: when they fit the

@@ -1,8 +1,11 @@
 #include "rsa/grouping_comparison.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "base/fixed_text.h"
 
@@ -56,58 +59,83 @@ constexpr EntryText entry_template() {
 
 constexpr EntryText blank_entry = entry_template();
 
+// True when one of the `N` bytes at `bytes` (4 to 16 of them) is a line end. The bytes are read
+// as two words that overlap when N is not twice the word size, and a word holds a line end when
+// its exclusive or with a word of line ends has a zero byte.
+template <std::size_t N>
+bool holds_line_end(const char* bytes) {
+  static_assert(N >= 4 && N <= 16);
+  using Word = std::conditional_t<(N > 8), uint64_t, uint32_t>;
+  constexpr Word ones = static_cast<Word>(0x0101010101010101ULL);
+  constexpr Word line_ends = ones * '\n';
+  constexpr Word high_bits = ones * 0x80;
+  Word head;
+  Word tail;
+  std::memcpy(&head, bytes, sizeof head);
+  std::memcpy(&tail, bytes + N - sizeof tail, sizeof tail);
+  head ^= line_ends;
+  tail ^= line_ends;
+  return (((head - ones) & ~head) | ((tail - ones) & ~tail)) & high_bits;
+}
+
 bool holds_line_end(std::string_view bytes) {
   return std::find(bytes.begin(), bytes.end(), '\n') != bytes.end();
 }
 
-bool holds_line_end(const ClinicGroupingOfStay& clinic) {
-  return holds_line_end(std::string_view(clinic.cmd.data(), sizeof clinic));
-}
-
-// The computed fields as the entry prints them: up to their terminators, which are not "\n".
-bool holds_line_end(const GroupingResult& computed) {
-  return holds_line_end(std::string_view(computed.cmd.data(), 2)) ||
-         holds_line_end(std::string_view(computed.ghm.data(), 3)) ||
-         holds_line_end(std::string_view(computed.return_code.data(), 2));
-}
+// The computed fields as the entry prints them lie in the first ten bytes of the result (CMD,
+// GHM and return code with their terminators, which are not "\n"): all ten are looked at.
+static_assert(offsetof(GroupingResult, return_code) + 3 == 10);
 
 }  // namespace
 
 // The clinic's fields and the RSS number are input bytes and are written as they stand; the
-// RSS number takes 7 characters, right-aligned when shorter.
+// RSS number takes 7 characters, right-aligned when shorter. The entry is filled in place in the
+// buffer of diffghm.rsa when it has the room, else in a local copy.
 void write_difference_entry(const ClinicGroupingOfStay& clinic, const GroupingResult& computed,
                             std::string_view rss_number, TextOutput& differences) {
-  EntryText entry = blank_entry;
+  EntryText local;
+  char* const room = differences.room_for(entry_size);
+  char* const entry = room != nullptr ? room : local.data();
+  std::memcpy(entry, blank_entry.data(), entry_size);
+  bool fields_hold_line_end = false;
   if (rss_number.size() >= rss_width) {
-    std::copy_n(rss_number.data(), rss_width, entry.data() + rss_at);
+    std::memcpy(entry + rss_at, rss_number.data(), rss_width);
+    fields_hold_line_end = holds_line_end<rss_width>(rss_number.data());
   } else {
-    std::copy(rss_number.begin(), rss_number.end(), entry.data() + rss_at + (rss_width - rss_number.size()));
+    std::copy(rss_number.begin(), rss_number.end(), entry + rss_at + (rss_width - rss_number.size()));
+    fields_hold_line_end = holds_line_end(rss_number);
   }
 
-  char* const line = entry.data() + clinic_line_at;
-  std::copy(clinic.cmd.begin(), clinic.cmd.end(), line + cmd_at);
-  std::copy(clinic.ghm.begin(), clinic.ghm.end(), line + ghm_at);
-  std::copy(clinic.return_code.begin(), clinic.return_code.end(), line + return_code_at);
+  char* const line = entry + clinic_line_at;
+  std::memcpy(line + cmd_at, clinic.cmd.data(), clinic.cmd.size());
+  std::memcpy(line + ghm_at, clinic.ghm.data(), clinic.ghm.size());
+  std::memcpy(line + return_code_at, clinic.return_code.data(), clinic.return_code.size());
 
-  char* const computed_line = entry.data() + computed_line_at;
+  char* const computed_line = entry + computed_line_at;
   put_right_aligned<2>(computed_line + cmd_at, computed.cmd);
   put_right_aligned<3>(computed_line + ghm_at, computed.ghm);
   put_right_aligned<2>(computed_line + return_code_at, computed.return_code);
   // The constant text holds no "\n" but its line ends; the fields hold one only when an input
-  // line or a table text does. An entry whose fields hold none is written as it stands; any
-  // other goes line by line through write(), which writes every "\n" as CR+LF.
-  const std::string_view text(entry.data(), entry.size());
-  if (!holds_line_end(text.substr(rss_at, rss_width)) && !holds_line_end(clinic) &&
-      !holds_line_end(computed)) {
-    differences.write_as_is(text);
+  // line or a table text does. An entry whose fields hold none is kept as it stands; any other
+  // goes line by line through write(), which writes every "\n" as CR+LF.
+  fields_hold_line_end = fields_hold_line_end ||
+                         holds_line_end<sizeof clinic>(clinic.cmd.data()) ||
+                         holds_line_end<10>(computed.cmd.data());
+  if (!fields_hold_line_end) {
+    if (room != nullptr) {
+      differences.keep(entry_size);
+    } else {
+      differences.write_as_is(std::string_view(local.data(), entry_size));
+    }
     return;
   }
+  if (room != nullptr) std::memcpy(local.data(), room, entry_size);
+  const std::string_view text(local.data(), entry_size);
   for (std::size_t at : {std::size_t{0}, clinic_line_at, computed_line_at}) {
     const std::size_t end = at == 0 ? clinic_line_at : at + grouping_line_size;
     differences.write(text.substr(at, end - at - line_end.size()));
     differences.write("\n");
   }
 }
-
 
 }  // namespace talven

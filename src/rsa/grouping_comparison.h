@@ -25,16 +25,20 @@ struct ClinicGroupingOfStay {
 static_assert(sizeof(ClinicGroupingOfStay) == 7, "the clinic's fields lie end to end");
 inline constexpr ClinicGroupingOfStay no_clinic_grouping{};  // all blank
 
+// Puts the stay's clinic grouping in `clinic`, which the caller keeps for the record and the
+// comparison (filled in place rather than returned, so that it is not copied on the way).
 // Defined here, as it is taken once per stay on the way to the record. Only the lines that
 // stand for RUM of the stay as grouping left it are compared: after a unit merge the last lines
 // of the stay are not looked at. A line whose CMD, GHM and return code all equal the first
 // line's, as nearly every one does, is passed over in one comparison.
-inline ClinicGroupingOfStay clinic_grouping_of_stay(const StayLines& lines, int n,
-                                                    RunCounters& counters) {
-  if (lines.count <= 0) return no_clinic_grouping;
+inline void clinic_grouping_of_stay(const StayLines& lines, int n, RunCounters& counters,
+                                    ClinicGroupingOfStay& clinic) {
+  if (lines.count <= 0) {
+    clinic = no_clinic_grouping;
+    return;
+  }
   const ClinicGrouping& first = lines.slots[0].clinic_grouping;
   static_assert(std::tuple_size_v<ClinicGrouping> == 2 + sizeof(ClinicGroupingOfStay));
-  ClinicGroupingOfStay clinic;
   std::memcpy(&clinic, first.data() + 2, sizeof clinic);
 
   const int last = std::min({n, lines.count, max_rums});
@@ -55,7 +59,6 @@ inline ClinicGroupingOfStay clinic_grouping_of_stay(const StayLines& lines, int 
     add_to_counter(counters.inconsistent_stays, 1);
   }
   if (return_code_differs) clinic.return_code.fill('Z');
-  return clinic;
 }
 
 // Writes the stay's difference entry (three lines) to diffghm.rsa.

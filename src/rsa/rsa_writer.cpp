@@ -1,7 +1,9 @@
 #include "rsa/rsa_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <span>
@@ -122,14 +124,15 @@ void put_two_digits(char* out, unsigned value) {
 }
 
 // "%0<width>d" of the value, of which the field takes the first `width` characters: 1234 in a
-// 3-character field is "123", -5 is "-05". The general case, for the values that do not fit.
-void put_wide_number(char* out, std::size_t width, long value) {
+// 3-character field is "123", -5 is "-05". The general case, for the values that do not fit:
+// out of line, as nearly every value fits.
+[[gnu::noinline]] void put_wide_number(char* out, std::size_t width, long value) {
   const ZeroPadded number = zero_padded(value, width);
   std::memcpy(out, number.text.data(), std::min(width, number.length));
 }
 
-// "%02d" and "%03d" in 2- and 3-character fields; the values that fit, as nearly all do, are
-// written from the digit table.
+// "%02d" in a 2-character field; the values that fit, as nearly all do, are written from the
+// digit table.
 void put_2_digits(char* out, long value) {
   if (value >= 0 && value < 100) {
     put_two_digits(out, static_cast<unsigned>(value));
@@ -138,22 +141,27 @@ void put_2_digits(char* out, long value) {
   }
 }
 
-// "000" to "999", three characters a number, read from one table.
-constexpr std::array<char, 3000> three_digit_table() {
-  std::array<char, 3000> digits{};
+// "000 " to "999 ": the three digits of a number below 1000 and a blank, four characters a
+// number, read from one table.
+constexpr std::array<char, 4000> three_digit_table() {
+  std::array<char, 4000> digits{};
   for (int v = 0; v < 1000; ++v) {
-    digits[static_cast<std::size_t>(3 * v)] = static_cast<char>('0' + v / 100);
-    digits[static_cast<std::size_t>(3 * v + 1)] = static_cast<char>('0' + v / 10 % 10);
-    digits[static_cast<std::size_t>(3 * v + 2)] = static_cast<char>('0' + v % 10);
+    digits[static_cast<std::size_t>(4 * v)] = static_cast<char>('0' + v / 100);
+    digits[static_cast<std::size_t>(4 * v + 1)] = static_cast<char>('0' + v / 10 % 10);
+    digits[static_cast<std::size_t>(4 * v + 2)] = static_cast<char>('0' + v % 10);
+    digits[static_cast<std::size_t>(4 * v + 3)] = ' ';
   }
   return digits;
 }
 
-constexpr std::array<char, 3000> three_digits = three_digit_table();
+constexpr std::array<char, 4000> three_digits = three_digit_table();
 
+// "%03d" in a 3-character field. A value that fits, as nearly all do, is stored with the blank
+// that follows it in the table, in one store of four characters: every 3-character field of the
+// record is followed by a blank of the fixed part or by a field that is written after it.
 void put_3_digits(char* out, long value) {
   if (value >= 0 && value < 1000) {
-    std::memcpy(out, three_digits.data() + 3 * static_cast<std::size_t>(value), 3);
+    std::memcpy(out, three_digits.data() + 4 * static_cast<std::size_t>(value), 4);
   } else {
     put_wide_number(out, 3, value);
   }
@@ -173,6 +181,39 @@ void put_text(char* out, const std::array<char, N>& text) {
       return;
     }
   }
+}
+
+// The classification version, CMD, GHM and return code of the grouping result, side by side
+// from `out` on (2, 2, 3 and 2 characters), each as put_text writes it. When none of the nine
+// characters is a terminator, as in nearly every result, they are copied as they stand: the
+// result is read as two words whose other bytes are made nonzero, and a word has a zero byte
+// exactly when (w - 0x0101...) & ~w has a high bit set.
+void put_result_texts(char* out, const GroupingResult& result) {
+  static_assert(offsetof(GroupingResult, cmd) == 0 && offsetof(GroupingResult, ghm) == 3 &&
+                offsetof(GroupingResult, return_code) == 7 &&
+                offsetof(GroupingResult, version) == 10 && sizeof(GroupingResult) == 13);
+  const char* const bytes = result.cmd.data();
+  uint64_t low = 0;   // bytes 0 to 7: CMD, GHM, first character of the return code
+  uint64_t high = 0;  // bytes 5 to 12: the rest of the return code and the version
+  std::memcpy(&low, bytes, sizeof low);
+  std::memcpy(&high, bytes + 5, sizeof high);
+  constexpr uint64_t ones = 0x0101010101010101ULL;
+  constexpr uint64_t high_bits = 0x8080808080808080ULL;
+  // The characters looked at are CMD 0-1, GHM 3-5 and return code 7 in the low word, return code
+  // 8 and version 10-11 at places 3, 5 and 6 of the high word; the others are set to 1.
+  low |= std::bit_cast<uint64_t>(std::array<unsigned char, 8>{0, 0, 1, 0, 0, 0, 1, 0});
+  high |= std::bit_cast<uint64_t>(std::array<unsigned char, 8>{1, 1, 1, 0, 1, 0, 0, 1});
+  if (((((low - ones) & ~low) | ((high - ones) & ~high)) & high_bits) == 0) {
+    std::memcpy(out, result.version.data(), 2);
+    std::memcpy(out + 2, result.cmd.data(), 2);
+    std::memcpy(out + 4, result.ghm.data(), 4);  // its terminator goes where the return code
+    std::memcpy(out + 7, result.return_code.data(), 2);  // is written next
+    return;
+  }
+  put_text<2>(out, result.version);
+  put_text<2>(out + 2, result.cmd);
+  put_text<3>(out + 4, result.ghm);
+  put_text<2>(out + 7, result.return_code);
 }
 
 bool is_kept_procedure(const ProcedureCode& code) {
@@ -213,6 +254,12 @@ int16_t rum_score_value(const RumRecord& rum) {
   return wrap16(read_decimal(text));
 }
 
+// The day count of a RUM as it stands, for a stay that never reached the main unit choice: kept
+// out of line, as few stays need it.
+[[gnu::noinline]] int16_t rum_day_count(const RumRecord& rum) {
+  return days_between(rum.entry_date(), rum.exit_date());
+}
+
 // What the record takes from the whole run of the stay's RUM, gathered in one pass.
 struct RumSummary {
   char flag = ' ';        // stay type flag before the Z7580 search: blank, B or A
@@ -235,7 +282,7 @@ RumSummary summarise_rums(const StayWorkspace& workspace, std::span<const RumRec
       summary.flag = 'A';
     }
     const int16_t length = main_unit_chosen ? workspace.rum_length_of_stay[i]
-                                            : days_between(rum.entry_date(), rum.exit_date());
+                                            : rum_day_count(rum);
     summary.total = wrap16(static_cast<long>(summary.total) + length);
     const int16_t score = rum_score_value(rum);
     if (score > summary.best_score) summary.best_score = score;
@@ -258,18 +305,32 @@ class ListedDiagnoses {
   void put(char* out, std::size_t first, std::size_t end) const {
     const std::size_t listed = std::max(first, std::min(end, entries_.size()));
     for (std::size_t entry = first; entry < listed; ++entry, out += diagnosis_width) {
-      // A negative slot converts to a value beyond any array size.
-      const auto slot = static_cast<std::size_t>(entries_[entry]);
-      if (slot < codes_.size()) {
-        std::memcpy(out, codes_[slot].data(), diagnosis_width);
-      } else {
-        std::memset(out, ' ', diagnosis_width);
-      }
+      put_slot(out, entries_[entry]);
     }
     if (listed < end) std::memset(out, ' ', diagnosis_width * (end - listed));
   }
 
+  // Copies the code of entry `entry` alone, as put() does: the DP and the DR, taken without a
+  // loop.
+  void put_entry(char* out, std::size_t entry) const {
+    if (entry < entries_.size()) {
+      put_slot(out, entries_[entry]);
+    } else {
+      std::memset(out, ' ', diagnosis_width);
+    }
+  }
+
  private:
+  void put_slot(char* out, int16_t entry_slot) const {
+    // A negative slot converts to a value beyond any array size.
+    const auto slot = static_cast<std::size_t>(entry_slot);
+    if (slot < codes_.size()) {
+      std::memcpy(out, codes_[slot].data(), diagnosis_width);
+    } else {
+      std::memset(out, ' ', diagnosis_width);
+    }
+  }
+
   std::span<const int16_t> entries_;
   std::span<const DiagnosisCode> codes_;
 };
@@ -283,34 +344,55 @@ int put_procedures(char* out, const StayWorkspace& workspace, int& written) {
       std::min<int>({list.count, max_procedures_written, static_cast<int>(list.entries.size())});
   const int slots = std::clamp<int>(workspace.procedure_total, 0,
                                     static_cast<int>(workspace.procedure_codes.size()));
+  // The arrays are read through pointers taken once: the stores into the record cannot move them.
+  const int16_t* const listed = list.entries.data();
+  const ProcedureCode* const codes = workspace.procedure_codes.data();
   int c_range = 0;
   int appended = 0;
   int k = 0;
-  auto append = [&](const ProcedureCode& code) {
-    if (appended < max_procedures_written) {
-      std::memcpy(out + procedure_width * static_cast<std::size_t>(appended), code.data(),
-                  procedure_width);
-    }
-    ++appended;
-  };
   for (int i = 0; i < slots; ++i) {
-    const ProcedureCode& code = workspace.procedure_codes[static_cast<std::size_t>(i)];
-    bool taken = false;
-    if (is_kept_procedure(code)) {
-      append(code);
-      taken = true;
-    } else if (is_c_range_procedure(code)) {
-      append(code);
+    const ProcedureCode& code = codes[i];
+    bool taken = is_kept_procedure(code);
+    if (!taken && is_c_range_procedure(code)) {
       ++c_range;
       taken = true;
     }
-    if (k < list_count && list.entries[static_cast<std::size_t>(k)] == i) {
-      if (!taken) append(code);
-      ++k;
+    const bool named = k < list_count && listed[k] == i;
+    if (named) ++k;
+    if (taken || named) {
+      if (appended < max_procedures_written) {
+        std::memcpy(out + procedure_width * static_cast<std::size_t>(appended), code.data(),
+                    procedure_width);
+      }
+      ++appended;
     }
   }
   written = std::min(appended, max_procedures_written);
   return c_range;
+}
+
+// True when one of the record's `size` bytes (at least das_start of them) is a line end. The
+// bytes are compared sixteen at a time: the first 112 in seven blocks of fixed place, the rest in
+// blocks up to the one that ends with the record, which may overlap the block before it.
+bool record_holds_line_end(const char* bytes, std::size_t size) {
+  using Block = signed char __attribute__((vector_size(16)));
+  const Block line_ends = Block{} + '\n';
+  Block found{};  // all ones where a block compared held a line end
+  Block block;
+  constexpr std::size_t fixed_blocks = das_start / sizeof block;
+  for (std::size_t k = 0; k < fixed_blocks; ++k) {
+    std::memcpy(&block, bytes + k * sizeof block, sizeof block);
+    found |= block == line_ends;
+  }
+  for (std::size_t at = fixed_blocks * sizeof block; at + sizeof block < size; at += sizeof block) {
+    std::memcpy(&block, bytes + at, sizeof block);
+    found |= block == line_ends;
+  }
+  std::memcpy(&block, bytes + size - sizeof block, sizeof block);
+  found |= block == line_ends;
+  uint64_t halves[2];
+  std::memcpy(halves, &found, sizeof found);
+  return (halves[0] | halves[1]) != 0;
 }
 
 // Builds the record in `record`, without its line end; gives its length.
@@ -323,21 +405,22 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
   const RumRecord& last = stay.last();
   char* const out = record.data();
 
-  std::memcpy(out, fixed_part.data(), fixed_part.size());
-  put(out + 0, first.rss_number());
-  put(out + 7, first.finess());
+  // The RSS number and the FINESS fill the first 16 characters. Each is copied with the
+  // characters that follow it in the RUM, which the next copy replaces: the FINESS after the RSS
+  // number, the fixed part after the FINESS.
+  static_assert(rum_field::finess.offset == 0 && rum_field::rss_number.offset + 8 <= rum_record_size);
+  constexpr std::size_t identity_size = rum_field::rss_number.width + rum_field::finess.width;
+  std::memcpy(out, first.text.data() + rum_field::rss_number.offset, 8);
+  std::memcpy(out + 7, first.text.data(), 16);
+  std::memcpy(out + identity_size, fixed_part.data() + identity_size,
+              fixed_part.size() - identity_size);
   put(out + 29, first.format_version());
   if (lines.count > 0) {
     const ClinicGrouping& grouping = lines.slots[0].clinic_grouping;
     put(out + 35, std::string_view(grouping.data(), 2));
   }
-  put(out + 37, std::string_view(clinic.cmd.data(), clinic.cmd.size()));
-  put(out + 39, std::string_view(clinic.ghm.data(), clinic.ghm.size()));
-  put(out + 42, std::string_view(clinic.return_code.data(), clinic.return_code.size()));
-  put_text<2>(out + 44, result.version);
-  put_text<2>(out + 46, result.cmd);
-  put_text<3>(out + 48, result.ghm);
-  put_text<2>(out + 51, result.return_code);
+  std::memcpy(out + 37, &clinic, sizeof clinic);  // CMD, GHM and return code, end to end
+  put_result_texts(out + 44, result);
   put_2_digits(out + 53, n);
 
   const int16_t age_years = loaded ? workspace.age_years : 0;
@@ -349,12 +432,13 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
   }
 
   out[61] = first.sex();
-  out[62] = first.entry_mode();
-  out[63] = first.provenance();
-  put(out + 64, last.exit_date().substr(2, 2));
-  put(out + 66, last.exit_date().substr(4, 4));
-  out[70] = last.exit_mode();
-  out[71] = last.destination();
+  // Entry mode and provenance lie side by side in the RUM as in the record; so do the exit
+  // month and year, the exit mode and the destination.
+  static_assert(rum_field::provenance.offset == rum_field::entry_mode.offset + 1);
+  std::memcpy(out + 62, first.text.data() + rum_field::entry_mode.offset, 2);
+  static_assert(rum_field::exit_mode.offset == rum_field::exit_date.offset + 8 &&
+                rum_field::destination.offset == rum_field::exit_mode.offset + 1);
+  std::memcpy(out + 64, last.text.data() + rum_field::exit_date.offset + 2, 8);
 
   // The diagnosis list as the grouping (or the run) left it; a stay whose lists were never put
   // in place has a blank DP and DR and no DAS.
@@ -370,8 +454,11 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
                                       ? geographic_code(*geographic, first.postcode())
                                       : fallback_geographic_code(first.postcode());
   std::memcpy(out + 83, geo.data(), geo.size());
-  put(out + 88, first.weight());
-  put(out + 92, first.seance_count());
+  // Weight and séances lie side by side in the RUM as in the record; the two characters after
+  // them go where the best score is written next.
+  static_assert(rum_field::seance_count.offset == rum_field::weight.offset + 4 &&
+                rum_field::weight.offset + 8 <= rum_record_size);
+  std::memcpy(out + 88, first.text.data() + rum_field::weight.offset, 8);
   put_3_digits(out + 94, rums.best_score);
 
   const int das = std::clamp(std::min(d, max_diagnosis_count) - 2, 0, max_diagnosis_count - 2);
@@ -379,7 +466,8 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
   std::size_t size = das_start;
   if (loaded) {
     const ListedDiagnoses diagnoses(workspace);
-    diagnoses.put(out + 105, 0, 2);  // DP and DR, side by side
+    diagnoses.put_entry(out + 105, 0);  // DP
+    diagnoses.put_entry(out + 111, 1);  // DR
     diagnoses.put(out + size, 2, static_cast<std::size_t>(das) + 2);
     size += diagnosis_width * static_cast<std::size_t>(das);
   }
@@ -396,7 +484,7 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
 }  // namespace
 
 int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingResult& result,
-              const GeographicTable* geographic, RunCounters& counters, RsaOutputs outputs) {
+              const GeographicTable* geographic, RunCounters& counters, const RsaOutputs& outputs) {
   RecordRums stay;
   bool storage = true;
   if (workspace.stay_loaded) {
@@ -418,13 +506,14 @@ int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingRe
   }
 
   const int n = static_cast<int>(stay.rums.size());
-  ClinicGroupingOfStay clinic = clinic_grouping_of_stay(lines, n, counters);
+  ClinicGroupingOfStay clinic;
+  clinic_grouping_of_stay(lines, n, counters, clinic);
   RecordText record;
   std::size_t size = build_record(record, lines, workspace, result, geographic, clinic, stay, n);
   // A record without a line end inside it, as every record of well-formed tables is, goes out
   // with its CR+LF as it stands; one that holds a "\n" (a table's text or an input field can
   // hold any byte) goes through write(), which writes each of them as CR+LF.
-  if (std::memchr(record.data(), '\n', size) == nullptr) {
+  if (!record_holds_line_end(record.data(), size)) {
     record[size++] = '\r';
     record[size++] = '\n';
     outputs.output.write_through(std::string_view(record.data(), size));

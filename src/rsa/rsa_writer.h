@@ -24,6 +24,6 @@ struct RsaOutputs {
 // releases the stay's arrays. Gives 0, or 99 after a memory failure (message written to
 // rsa.err; the run must end with that status).
 int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingResult& result,
-              const GeographicTable* geographic, RunCounters& counters, RsaOutputs outputs);
+              const GeographicTable* geographic, RunCounters& counters, const RsaOutputs& outputs);
 
 }  // namespace talven

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "support/test_files.h"
@@ -50,6 +51,26 @@ TEST(TextOutput, WriteThroughSendsTheBytesAsTheyStandAfterTheBuffer) {
   out.write_through(std::string_view("a\nb\0\r\n", 7));
   EXPECT_EQ(test::read_file(dir.file("out")), std::string("first\r\nheld\r\na\nb\0\r\n", 20));
   TextOutput().write_through("nowhere\r\n");  // not open: nothing happens
+}
+
+// Bytes filled in the room that room_for gives are written as they stand once kept, after what
+// the buffer held; bytes not kept are never written. A closed file or a buffer without the room
+// gives none.
+TEST(TextOutput, RoomForTakesBytesInPlaceAndKeepsOnlyWhatIsKept) {
+  test::TempDir dir;
+  {
+    TextOutput out;
+    EXPECT_EQ(out.room_for(4), nullptr);  // not open
+    ASSERT_TRUE(out.create(dir.file("out")));
+    out.write("held\n");
+    char* room = out.room_for(4);
+    ASSERT_NE(room, nullptr);
+    std::memcpy(room, "a\nb\r", 4);
+    out.keep(4);
+    std::memcpy(out.room_for(3), "not", 3);  // filled, never kept
+    EXPECT_EQ(out.room_for(std::size_t{1} << 20), nullptr);
+  }
+  EXPECT_EQ(test::read_file(dir.file("out")), "held\r\na\nb\r");
 }
 
 // When the buffer fills up between two flushes, only whole lines go to the file: a process that

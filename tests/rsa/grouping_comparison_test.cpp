@@ -125,6 +125,10 @@ TEST(CompareGrouping, WritesEveryEntryFieldAtItsFullWidth) {
        "===================================================N\260 de RSS : 12\r\n4567 : \r\n"
        "Groupage clinique        : CMD : 06 - GHM : 123 - Code Retour : 00\r\n"
        "Groupage TALVEN-KIPLO V1 : CMD : 05 - GHM : 0\r\n4 - Code Retour : 00\r\n"},
+      {"line end in the computed return code alone", "1234567", computed("05", "024", "0\n"),
+       "===================================================N\260 de RSS : 1234567 : \r\n"
+       "Groupage clinique        : CMD : 06 - GHM : 123 - Code Retour : 00\r\n"
+       "Groupage TALVEN-KIPLO V1 : CMD : 05 - GHM : 024 - Code Retour : 0\r\n\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,7 +169,8 @@ TEST(ClinicGroupingOfStay, ReplacesFieldsOnWhichTheStayLinesDisagree) {
       std::copy(g.begin(), g.end(), lines.slots[static_cast<std::size_t>(lines.count++)].clinic_grouping.begin());
     }
     RunCounters counters;
-    ClinicGroupingOfStay result = clinic_grouping_of_stay(lines, c.n, counters);
+    ClinicGroupingOfStay result;
+    clinic_grouping_of_stay(lines, c.n, counters, result);
     std::string fields = std::string(result.cmd.data(), 2) + std::string(result.ghm.data(), 3) +
                          std::string(result.return_code.data(), 2);
     EXPECT_EQ(fields, c.expected);

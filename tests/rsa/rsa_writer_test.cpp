@@ -378,6 +378,59 @@ TEST(WriteRsa, WritesALineEndInsideTheRecordAsCrLf) {
   EXPECT_EQ(w.output, expected.substr(0, 44) + "\r\n1" + expected.substr(46) + "\r\n");
 }
 
+// A line end is found wherever it stands in the record, whatever the record's length: in its
+// first character or in its last, here the last character of the last DAS.
+TEST(WriteRsa, FindsALineEndAtEitherEndOfRecordsOfEveryLength) {
+  for (int das = 0; das <= 12; ++das) {
+    for (bool at_start : {true, false}) {
+      if (das == 0 && !at_start) continue;  // the record then ends with the procedure count
+      auto make = [&](char mark) {
+        Stay stay;
+        RumRecord rum = base_rum();
+        if (at_start) rum.text[rum_field::rss_number.offset] = mark;
+        std::vector<std::string> texts = {"I10", "K359"};
+        for (int k = 0; k < das; ++k) {
+          texts.push_back(k + 1 == das && !at_start ? std::string("E1190") + mark : "E119");
+        }
+        stay.add_rum(rum, std::vector<std::string_view>(texts.begin(), texts.end()));
+        stay.list_every_slot();
+        return stay;
+      };
+      Stay plain = make('X');
+      const std::string expected = record_of(write_stay(plain));
+      const std::size_t at = at_start ? 0 : expected.size() - 1;
+      ASSERT_EQ(expected[at], 'X');
+      Stay stay = make('\n');
+      SCOPED_TRACE(std::to_string(das) + (at_start ? " at start" : " at end"));
+      EXPECT_EQ(write_stay(stay).output,
+                expected.substr(0, at) + "\r\n" + expected.substr(at + 1) + "\r\n");
+    }
+  }
+}
+
+// Each text of the grouping result is written up to its terminator and blank after it, wherever
+// the terminator stands: a text that ends early at any of its places gives blanks there.
+TEST(WriteRsa, WritesTheGroupingResultTextsUpToTheirTerminators) {
+  struct Place {
+    char* text;
+    std::size_t record_at;  // where its first character goes in the record
+  };
+  for (std::size_t field = 0; field < 4; ++field) {
+    for (std::size_t k = 0; k < (field == 2 ? 3u : 2u); ++k) {
+      Stay stay = two_unit_stay();
+      stay.set_result("06", "123", "04");
+      const Place places[] = {{stay.result.version.data(), 44}, {stay.result.cmd.data(), 46},
+                              {stay.result.ghm.data(), 48}, {stay.result.return_code.data(), 51}};
+      std::string expected = "11" "06" "123" "04";
+      const std::size_t width = field == 2 ? 3 : 2;
+      places[field].text[k] = '\0';
+      for (std::size_t c = k; c < width; ++c) expected[places[field].record_at - 44 + c] = ' ';
+      SCOPED_TRACE(std::to_string(field) + " " + std::to_string(k));
+      EXPECT_EQ(record_of(write_stay(stay)).substr(44, 9), expected);
+    }
+  }
+}
+
 TEST(WriteRsa, TakesTheGeographicCodeFromTheTableWhenItIsOpen) {
   // codegeog.tab with one entry: prefix 750 (index place 770), key 12, code 75112.
   std::vector<uint8_t> bytes(2104 + 4, 0);

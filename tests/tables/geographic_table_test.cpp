@@ -83,6 +83,9 @@ TEST(GeographicTable, LookupsOfPostcodes) {
       {"AB123", "AB999"},
       {" 1234", " 1999"},
       {"+1234", "+1999"},
+      {"12:45", "12999"},  // the characters just past '9' and before '0' are not digits
+      {"1234:", "12999"},
+      {"/2345", "/2999"},
       {"3010", "30999"},   // a short postcode reads blanks
       {"", "  999"},
   };
