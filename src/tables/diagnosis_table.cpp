@@ -14,7 +14,7 @@ constexpr int attribute_block = 1;
 constexpr int matrix_block = 3;
 constexpr uint32_t entries_offset = 5200;  // after the 2600 cumulative counts
 constexpr uint32_t entry_size = 9;
-constexpr int last_category = 2599;
+constexpr uint32_t last_category = 2599;
 
 uint16_t read_u16(const TableFile& table, int block, uint32_t offset) {
   if (const uint8_t* bytes = table_bytes_in_place(table, block, offset, 2)) return read_be16(bytes);
@@ -123,9 +123,10 @@ struct EntryRange {
 // counts and the entries in place as far as they lie in the file, the halves of the stay's sex
 // in place as far as they lie in the file, and the half width H.
 struct LookupViews {
-  const uint8_t* counts = nullptr;  // the 2600 counts, when they all lie in the file
-  const uint8_t* entries = nullptr;
-  uint32_t entries_in_place = 0;    // entries 0 up to this one (excluded) lie in the file
+  // The index block when its 2600 counts all lie in the file; its entries follow the counts, and
+  // entries 0 up to `entries_in_place` (excluded) lie in the file.
+  const uint8_t* counts = nullptr;
+  uint32_t entries_in_place = 0;
   // The attribute block from the sex's half of record 0 on: the half of record r lies at r x 2H,
   // wholly in the file when r x 2H is below `halves_in_place`.
   const uint8_t* halves = nullptr;
@@ -139,7 +140,6 @@ LookupViews lookup_views(const TableFile& diagnoses, char sex) {
   const BlockInPlace index = block_in_place(diagnoses, index_block);
   if (index.size >= entries_offset) {
     views.counts = index.data;
-    views.entries = index.data + entries_offset;
     views.entries_in_place = static_cast<uint32_t>((index.size - entries_offset) / entry_size);
   }
   views.half = diagnoses.block_count > attribute_block
@@ -156,22 +156,24 @@ LookupViews lookup_views(const TableFile& diagnoses, char sex) {
 
 // The index entry of a code, in place or copied to `copy`; nullptr when the index does not hold
 // the code. Bytes 2 and 3 of the entry are the attribute record number, bytes 5 and 6 the
-// exclusion column, bytes 7 and 8 the exclusion row, big-endian.
+// exclusion column, bytes 7 and 8 the exclusion row, big-endian. `counts_in_place` tells that
+// the counts are known to lie in the file.
+template <bool counts_in_place>
 [[gnu::always_inline]] inline const uint8_t* find_entry(const TableFile& table,
                                                       const LookupViews& views,
                                                       std::span<const char, 6> code,
                                                       std::array<uint8_t, entry_size>& copy) {
   if (code[0] == ' ') return nullptr;
 
-  const int category = category_of(code);
-  if (category < 0 || category > last_category) return nullptr;
-  const auto k = static_cast<uint32_t>(category);
+  // A category below 0 wraps above the last one.
+  const auto k = static_cast<uint32_t>(category_of(code));
+  if (k > last_category) return nullptr;
   EntryRange range;
-  if (views.counts == nullptr) {
+  if (!counts_in_place && views.counts == nullptr) {
     range = category_entries_by_copy(table, k);
   } else {
-    range.end = read_be16(views.counts + 2 * k);
-    if (k != 0) [[likely]] range.first = read_be16(views.counts + 2 * (k - 1));
+    range.end = read_be16(views.counts + std::size_t{2} * k);
+    if (k != 0) [[likely]] range.first = read_be16(views.counts + std::size_t{2} * (k - 1));
   }
   if (range.first >= range.end) return nullptr;  // an empty category (or counts out of order)
 
@@ -184,8 +186,9 @@ LookupViews lookup_views(const TableFile& diagnoses, char sex) {
   }
   // The key as it lies in an entry (big-endian), so that each entry is compared in one load.
   const uint16_t stored_key = stored_be16(static_cast<uint16_t>(key));
-  const uint8_t* entry = views.entries + range.first * entry_size;
-  const uint8_t* const end = views.entries + range.end * entry_size;
+  const uint8_t* const entries = views.counts + entries_offset;
+  const uint8_t* entry = entries + range.first * entry_size;
+  const uint8_t* const end = entries + range.end * entry_size;
   do {
     if (load_u16(entry) == stored_key) return entry;
     entry += entry_size;
@@ -193,32 +196,34 @@ LookupViews lookup_views(const TableFile& diagnoses, char sex) {
   return nullptr;
 }
 
-// The lookups of a stay's codes, `copy_half` copying H bytes of an attribute record in place.
-template <class CopyHalf>
+// The lookups of a stay's codes. `usual` tells that the counts lie in the file and that H is 8,
+// the width of the tables in use, so that a half is copied as one fixed-size move; otherwise the
+// half is copied by a copy of exactly H bytes.
+template <bool usual>
 void lookup_each(const TableFile& diagnoses, const LookupViews& views,
-                 std::span<const std::array<char, 6>> codes, DiagnosisInfo* info,
-                 CopyHalf copy_half) {
-  const uint32_t half = views.half;
+                 std::span<const std::array<char, 6>> codes, DiagnosisInfo* info) {
+  const uint32_t half = usual ? 8 : views.half;
   std::array<uint8_t, entry_size> copy;
   for (const std::array<char, 6>& code : codes) {
     // A code the index does not hold takes attribute record 0, column 0 and row 0.
     uint32_t record_offset = 0;
-    uint32_t column_and_row = 0;
-    if (const uint8_t* entry = find_entry(diagnoses, views, code, copy)) {
+    if (const uint8_t* entry = find_entry<usual>(diagnoses, views, code, copy)) {
       record_offset = read_be16(entry + 2) * 2 * half;
-      column_and_row = read_be32(entry + 5);
+      info->exclusion_column = read_be16(entry + 5);
+      info->exclusion_row = read_be16(entry + 7);
+    } else {
+      info->exclusion_column = 0;
+      info->exclusion_row = 0;
     }
     info->width = static_cast<uint8_t>(half);
     // Only the record's half is written: an attribute at or beyond the width reads as 0 whatever
     // the array holds there.
     if (record_offset < views.halves_in_place) {
-      copy_half(info->attributes.data(), views.halves + record_offset);
+      std::memcpy(info->attributes.data(), views.halves + record_offset, half);
     } else {
       read_table_bytes(diagnoses, attribute_block, record_offset + views.sex_offset,
                        std::span<uint8_t>(info->attributes.data(), half));
     }
-    info->exclusion_column = static_cast<uint16_t>(column_and_row >> 16);
-    info->exclusion_row = static_cast<uint16_t>(column_and_row);
     ++info;
   }
 }
@@ -236,14 +241,10 @@ void lookup_diagnoses(const TableFile& diagnoses, std::span<const std::array<cha
                       char sex, std::span<DiagnosisInfo> infos) {
   const LookupViews views = lookup_views(diagnoses, sex);
   const auto stay_codes = codes.first(std::min(codes.size(), infos.size()));
-  // Halves of 8 bytes, the width of the tables in use, are copied as one fixed-size move; any
-  // other width by a copy of exactly that many bytes.
-  if (views.half == 8) {
-    lookup_each(diagnoses, views, stay_codes, infos.data(),
-                [](uint8_t* to, const uint8_t* from) { std::memcpy(to, from, 8); });
+  if (views.counts != nullptr && views.half == 8) {
+    lookup_each<true>(diagnoses, views, stay_codes, infos.data());
   } else {
-    lookup_each(diagnoses, views, stay_codes, infos.data(),
-                [half = views.half](uint8_t* to, const uint8_t* from) { std::memcpy(to, from, half); });
+    lookup_each<false>(diagnoses, views, stay_codes, infos.data());
   }
 }
 
