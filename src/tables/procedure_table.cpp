@@ -109,61 +109,71 @@ LookupViews lookup_views(const TableFile& procedures) {
   return read_be16(index_record.data());
 }
 
-// The lookup of one code, `copy_record` copying R2 bytes of an attribute record in place.
-template <class CopyRecord>
+// True when the table has the shape of the tables in use: index records of 2 bytes, all read in
+// place, and attribute records of 16 to 32 bytes (20 in those tables). The lookups of such a
+// table are compiled for that shape; any other table goes through the same steps with its
+// lengths read at run time.
+bool is_usual(const LookupViews& views) {
+  return views.index_length == 2 && views.numbers_in_place == views.numbers &&
+         views.record_length >= 16 && views.record_length <= 32;
+}
+
+// The lookup of one code.
+template <bool usual>
 [[gnu::always_inline]] inline int lookup_one(const TableFile& procedures, const LookupViews& views,
-                                             std::span<const char, 4> code, ProcedureInfo& info,
-                                             CopyRecord copy_record) {
+                                             std::span<const char, 4> code, ProcedureInfo& info) {
   if (code[0] == ' ') return 0;
   const auto number = static_cast<uint32_t>(index_number(code));
+  const uint32_t index_length = usual ? 2 : views.index_length;
   uint32_t record = 0;
   if (number - 1 < views.numbers_in_place) {
-    record = read_be16(views.index + number * views.index_length);
-  } else if (number - 1 < views.numbers) {
+    record = read_be16(views.index + std::size_t{number} * index_length);
+  } else if (!usual && number - 1 < views.numbers) {
     record = index_record_by_copy(procedures, views, number);
   } else {
     return 0;
   }
 
-  info.width = static_cast<uint8_t>(views.record_length);
-  const uint32_t offset = record * views.record_length;
+  const uint32_t record_length = views.record_length;
+  info.width = static_cast<uint8_t>(record_length);
+  const uint32_t offset = record * record_length;
   // Only the record is written: an attribute at or beyond the width reads as 0 whatever the
   // array holds there.
   if (offset < views.records_in_place) {
-    copy_record(info.attributes.data(), views.records + offset);
+    const uint8_t* from = views.records + offset;
+    if (usual) {
+      // Two fixed-size moves of 16 bytes that overlap in the middle: a few instructions, where a
+      // copy of a variable length costs a few dozen.
+      std::memcpy(info.attributes.data(), from, 16);
+      std::memcpy(info.attributes.data() + record_length - 16, from + record_length - 16, 16);
+    } else {
+      std::memcpy(info.attributes.data(), from, record_length);
+    }
   } else {
-    read_table_record(procedures, 1, record, views.record_length,
-                      std::span<uint8_t>(info.attributes.data(), views.record_length));
+    read_table_record(procedures, 1, record, record_length,
+                      std::span<uint8_t>(info.attributes.data(), record_length));
   }
   return 1;
 }
 
-// Calls `lookups` with the copy of an attribute record fit for R2. A record of 16 to 32 bytes (20
-// in the tables in use) is copied as two fixed-size moves of 16 bytes that overlap in the middle:
-// a few instructions, where a copy of a variable length costs a few dozen. Never touches a byte
-// beyond R2.
-template <class Lookups>
-void with_record_copy(uint32_t record_length, Lookups lookups) {
-  if (record_length >= 16 && record_length <= 32) {
-    lookups([record_length](uint8_t* to, const uint8_t* from) {
-      std::memcpy(to, from, 16);
-      std::memcpy(to + record_length - 16, from + record_length - 16, 16);
-    });
-  } else {
-    lookups([record_length](uint8_t* to, const uint8_t* from) { std::memcpy(to, from, record_length); });
+// The lookups of a stay's codes, into the infos from `info` on.
+template <bool usual>
+void lookup_all(const TableFile& procedures, const LookupViews& views,
+                std::span<const std::array<char, 4>> codes, ProcedureInfo* info) {
+  for (const std::array<char, 4>& code : codes) {
+    lookup_one<usual>(procedures, views, code, *info);
+    ++info;
   }
 }
 
-// The lookups of a stay's codes, into the infos from `info` on.
 [[gnu::noinline]] void lookup_each(const TableFile& procedures,
                                    std::span<const std::array<char, 4>> codes, ProcedureInfo* info) {
   const LookupViews views = lookup_views(procedures);
-  with_record_copy(views.record_length, [&](auto copy_record) {
-    for (const std::array<char, 4>& code : codes) {
-      lookup_one(procedures, views, code, *info, copy_record);
-      ++info;
-    }
-  });
+  if (is_usual(views)) {
+    lookup_all<true>(procedures, views, codes, info);
+  } else {
+    lookup_all<false>(procedures, views, codes, info);
+  }
 }
 
 }  // namespace
@@ -171,11 +181,8 @@ void with_record_copy(uint32_t record_length, Lookups lookups) {
 int lookup_procedure(const TableFile& procedures, std::span<const char, 4> code,
                      ProcedureInfo& info) {
   const LookupViews views = lookup_views(procedures);
-  int found = 0;
-  with_record_copy(views.record_length, [&](auto copy_record) {
-    found = lookup_one(procedures, views, code, info, copy_record);
-  });
-  return found;
+  return is_usual(views) ? lookup_one<true>(procedures, views, code, info)
+                         : lookup_one<false>(procedures, views, code, info);
 }
 
 void lookup_procedures(const TableFile& procedures, std::span<const std::array<char, 4>> codes,
