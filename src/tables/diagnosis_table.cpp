@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "base/decimal.h"
 
@@ -34,15 +35,16 @@ uint16_t read_u16(const TableFile& table, int block, uint32_t offset) {
 // 0 that the sum of the three parts (at most 1583 otherwise) is below 0 whatever the others are.
 //
 // Tens and units for characters 2 and 3: a digit's value times 10 and times 1; any other
-// character 128, so that a pair holding one reads above 99.
+// character 10000, so that a pair holding one reads above 99, and the sum of the hundreds
+// (at least -6500), the tens and the units above the last category.
 struct CodeValues {
   std::array<int16_t, 256> hundreds{};
-  std::array<uint8_t, 256> tens{};
-  std::array<uint8_t, 256> units{};
+  std::array<uint16_t, 256> tens{};
+  std::array<uint16_t, 256> units{};
   std::array<std::array<int16_t, 256>, 3> subcode_parts{};
 };
 
-constexpr uint8_t not_a_digit = 128;
+constexpr uint16_t not_a_digit = 10000;
 
 constexpr int16_t rejected_part = -4096;
 
@@ -52,8 +54,8 @@ constexpr CodeValues make_code_values() {
     const int letter = c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
     values.hundreds[static_cast<std::size_t>(c)] = static_cast<int16_t>((letter - 'A') * 100);
     const bool digit = c >= '0' && c <= '9';
-    values.tens[static_cast<std::size_t>(c)] = digit ? static_cast<uint8_t>((c - '0') * 10) : not_a_digit;
-    values.units[static_cast<std::size_t>(c)] = digit ? static_cast<uint8_t>(c - '0') : not_a_digit;
+    values.tens[static_cast<std::size_t>(c)] = digit ? static_cast<uint16_t>((c - '0') * 10) : not_a_digit;
+    values.units[static_cast<std::size_t>(c)] = digit ? static_cast<uint16_t>(c - '0') : not_a_digit;
   }
   constexpr std::array<int, 3> weights{132, 11, 1};
   for (std::size_t place = 0; place < 3; ++place) {
@@ -82,10 +84,17 @@ unsigned code_byte(char c) { return static_cast<unsigned char>(c); }
 // The category number of a code: its letter (either case) counts hundreds from A, characters 2
 // and 3 are read as a number. Two digits, the form of every real code, are read directly; any
 // other pair by the decimal reading rule.
-[[gnu::always_inline]] inline int category_of(std::span<const char, 6> code) {
+int category_of(std::span<const char, 6> code) {
   int number = code_values.tens[code_byte(code[1])] + code_values.units[code_byte(code[2])];
   if (number > 99) number = read_category_number(code);
   return code_values.hundreds[code_byte(code[0])] + number;
+}
+
+// The category number of a code whose characters 2 and 3 are digits; a number above the last
+// category when either is not.
+[[gnu::always_inline]] inline int two_digit_category(std::span<const char, 6> code) {
+  return code_values.hundreds[code_byte(code[0])] + code_values.tens[code_byte(code[1])] +
+         code_values.units[code_byte(code[2])];
 }
 
 // The subcode key of characters 4 to 6, or a number below 0 when one of them is not accepted.
@@ -100,12 +109,6 @@ struct EntryRange {
   uint16_t first = 0;
   uint16_t end = 0;
 };
-
-// The counts of category k read one by one, where the 2600 counts do not all lie in the file.
-[[gnu::noinline]] EntryRange category_entries_by_copy(const TableFile& table, uint32_t k) {
-  if (k == 0) return {0, read_u16(table, index_block, 0)};
-  return {read_u16(table, index_block, 2 * (k - 1)), read_u16(table, index_block, 2 * k)};
-}
 
 // The entries of a category read one by one, where some of them lie beyond the end of the file.
 // The matching entry is copied to `found`; nullptr when none matches.
@@ -154,6 +157,21 @@ LookupViews lookup_views(const TableFile& diagnoses, char sex) {
   return views;
 }
 
+// The entries of the category of `code` (nullopt when it has no category from 0 to 2599), read
+// in place from `counts` when the counts lie in the file (not nullptr), one by one otherwise.
+[[gnu::noinline]] std::optional<EntryRange> category_entries(const TableFile& table,
+                                                             const uint8_t* counts,
+                                                             std::span<const char, 6> code) {
+  const auto k = static_cast<uint32_t>(category_of(code));  // below 0 wraps above the last one
+  if (k > last_category) return std::nullopt;
+  if (counts != nullptr) {
+    return EntryRange{k == 0 ? uint16_t{0} : read_be16(counts + std::size_t{2} * (k - 1)),
+                      read_be16(counts + std::size_t{2} * k)};
+  }
+  if (k == 0) return EntryRange{0, read_u16(table, index_block, 0)};
+  return EntryRange{read_u16(table, index_block, 2 * (k - 1)), read_u16(table, index_block, 2 * k)};
+}
+
 // The index entry of a code, in place or copied to `copy`; nullptr when the index does not hold
 // the code. Bytes 2 and 3 of the entry are the attribute record number, bytes 5 and 6 the
 // exclusion column, bytes 7 and 8 the exclusion row, big-endian. `counts_in_place` tells that
@@ -165,34 +183,39 @@ template <bool counts_in_place>
                                                       std::array<uint8_t, entry_size>& copy) {
   if (code[0] == ' ') return nullptr;
 
-  // A category below 0 wraps above the last one.
-  const auto k = static_cast<uint32_t>(category_of(code));
-  if (k > last_category) return nullptr;
-  EntryRange range;
-  if (!counts_in_place && views.counts == nullptr) {
-    range = category_entries_by_copy(table, k);
+  // Categories 1 to 2599 written with two digits, the form of every real code, read their counts
+  // here when they lie in the file; every other code by the general reading.
+  const auto quick = static_cast<uint32_t>(two_digit_category(code));
+  uint32_t first;
+  uint32_t end;
+  if (quick - 1 < last_category && (counts_in_place || views.counts != nullptr)) [[likely]] {
+    first = read_be16(views.counts + std::size_t{2} * (quick - 1));
+    end = read_be16(views.counts + std::size_t{2} * quick);
+  } else if (const auto range = category_entries(table, views.counts, code)) {
+    first = range->first;
+    end = range->end;
   } else {
-    range.end = read_be16(views.counts + std::size_t{2} * k);
-    if (k != 0) [[likely]] range.first = read_be16(views.counts + std::size_t{2} * (k - 1));
+    return nullptr;
   }
-  if (range.first >= range.end) return nullptr;  // an empty category (or counts out of order)
+  if (first >= end) return nullptr;  // an empty category (or counts out of order)
 
   const int key = subcode_key(code);
   if (key < 0) return nullptr;
 
   // The category's entries, read in place when they lie inside the file; one by one otherwise.
-  if (range.end > views.entries_in_place) {
-    return find_entry_by_copy(table, range, static_cast<uint16_t>(key), copy);
+  if (end > views.entries_in_place) {
+    return find_entry_by_copy(table, {static_cast<uint16_t>(first), static_cast<uint16_t>(end)},
+                              static_cast<uint16_t>(key), copy);
   }
   // The key as it lies in an entry (big-endian), so that each entry is compared in one load.
   const uint16_t stored_key = stored_be16(static_cast<uint16_t>(key));
   const uint8_t* const entries = views.counts + entries_offset;
-  const uint8_t* entry = entries + range.first * entry_size;
-  const uint8_t* const end = entries + range.end * entry_size;
+  const uint8_t* entry = entries + first * entry_size;
+  const uint8_t* const last = entries + end * entry_size;
   do {
     if (load_u16(entry) == stored_key) return entry;
     entry += entry_size;
-  } while (entry != end);
+  } while (entry != last);
   return nullptr;
 }
 
