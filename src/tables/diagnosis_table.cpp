@@ -92,8 +92,8 @@ int category_of(std::span<const char, 6> code) {
 
 // The category number of a code whose characters 2 and 3 are digits; a number above the last
 // category when either is not.
-[[gnu::always_inline]] inline int two_digit_category(std::span<const char, 6> code) {
-  return code_values.hundreds[code_byte(code[0])] + code_values.tens[code_byte(code[1])] +
+[[gnu::always_inline]] inline long two_digit_category(std::span<const char, 6> code) {
+  return long{code_values.hundreds[code_byte(code[0])]} + code_values.tens[code_byte(code[1])] +
          code_values.units[code_byte(code[2])];
 }
 
@@ -185,12 +185,12 @@ template <bool counts_in_place>
 
   // Categories 1 to 2599 written with two digits, the form of every real code, read their counts
   // here when they lie in the file; every other code by the general reading.
-  const auto quick = static_cast<uint32_t>(two_digit_category(code));
-  uint32_t first;
-  uint32_t end;
+  const auto quick = static_cast<std::size_t>(two_digit_category(code));  // below 0 wraps
+  uint16_t first;
+  uint16_t end;
   if (quick - 1 < last_category && (counts_in_place || views.counts != nullptr)) [[likely]] {
-    first = read_be16(views.counts + std::size_t{2} * (quick - 1));
-    end = read_be16(views.counts + std::size_t{2} * quick);
+    first = read_be16(views.counts + 2 * (quick - 1));
+    end = read_be16(views.counts + 2 * quick);
   } else if (const auto range = category_entries(table, views.counts, code)) {
     first = range->first;
     end = range->end;
@@ -204,8 +204,7 @@ template <bool counts_in_place>
 
   // The category's entries, read in place when they lie inside the file; one by one otherwise.
   if (end > views.entries_in_place) {
-    return find_entry_by_copy(table, {static_cast<uint16_t>(first), static_cast<uint16_t>(end)},
-                              static_cast<uint16_t>(key), copy);
+    return find_entry_by_copy(table, {first, end}, static_cast<uint16_t>(key), copy);
   }
   // The key as it lies in an entry (big-endian), so that each entry is compared in one load.
   const uint16_t stored_key = stored_be16(static_cast<uint16_t>(key));
