@@ -75,19 +75,13 @@ constexpr CodeValues code_values = make_code_values();
 
 unsigned code_byte(char c) { return static_cast<unsigned char>(c); }
 
-// The number read from characters 2 and 3 by the decimal reading rule (two characters: from -9
-// to 99).
-[[gnu::noinline]] int read_category_number(std::span<const char, 6> code) {
-  return static_cast<int>(read_decimal(std::string_view(code.data() + 1, 2)));
-}
-
 // The category number of a code: its letter (either case) counts hundreds from A, characters 2
 // and 3 are read as a number. Two digits, the form of every real code, are read directly; any
 // other pair by the decimal reading rule.
 int category_of(std::span<const char, 6> code) {
-  int number = code_values.tens[code_byte(code[1])] + code_values.units[code_byte(code[2])];
-  if (number > 99) number = read_category_number(code);
-  return code_values.hundreds[code_byte(code[0])] + number;
+  long number = code_values.tens[code_byte(code[1])] + code_values.units[code_byte(code[2])];
+  if (number > 99) number = read_decimal(std::string_view(code.data() + 1, 2));  // -9 to 99
+  return code_values.hundreds[code_byte(code[0])] + static_cast<int>(number);
 }
 
 // The category number of a code whose characters 2 and 3 are digits; a number above the last
