@@ -183,8 +183,9 @@ template <bool counts_in_place>
   uint16_t first;
   uint16_t end;
   if (quick - 1 < last_category && (counts_in_place || views.counts != nullptr)) [[likely]] {
-    first = read_be16(views.counts + 2 * (quick - 1));
-    end = read_be16(views.counts + 2 * quick);
+    const uint32_t counts = read_be32(views.counts + 2 * (quick - 1));  // both in one read
+    first = static_cast<uint16_t>(counts >> 16);
+    end = static_cast<uint16_t>(counts);
   } else if (const auto range = category_entries(table, views.counts, code)) {
     first = range->first;
     end = range->end;
