@@ -106,9 +106,8 @@ struct EntryRange {
 
 // The entries of a category read one by one, where some of them lie beyond the end of the file.
 // The matching entry is copied to `found`; nullptr when none matches.
-[[gnu::noinline]] const uint8_t* find_entry_by_copy(const TableFile& table, EntryRange range,
-                                                    uint16_t key,
-                                                    std::array<uint8_t, entry_size>& found) {
+[[gnu::cold, gnu::noinline]] const uint8_t* find_entry_by_copy(
+    const TableFile& table, EntryRange range, uint16_t key, std::array<uint8_t, entry_size>& found) {
   for (uint32_t e = range.first; e < range.end; ++e) {
     read_table_bytes(table, index_block, entries_offset + e * entry_size, found);
     if (read_be16(found.data()) == key) return found.data();
@@ -153,9 +152,8 @@ LookupViews lookup_views(const TableFile& diagnoses, char sex) {
 
 // The entries of the category of `code` (nullopt when it has no category from 0 to 2599), read
 // in place from `counts` when the counts lie in the file (not nullptr), one by one otherwise.
-[[gnu::noinline]] std::optional<EntryRange> category_entries(const TableFile& table,
-                                                             const uint8_t* counts,
-                                                             std::span<const char, 6> code) {
+[[gnu::cold, gnu::noinline]] std::optional<EntryRange> category_entries(
+    const TableFile& table, const uint8_t* counts, std::span<const char, 6> code) {
   const auto k = static_cast<uint32_t>(category_of(code));  // below 0 wraps above the last one
   if (k > last_category) return std::nullopt;
   if (counts != nullptr) {

@@ -41,7 +41,7 @@ constexpr CodeValues code_values = make_code_values();
 unsigned code_byte(char c) { return static_cast<unsigned char>(c); }
 
 // The number read from characters 2 to 4 by the decimal reading rule.
-[[gnu::noinline]] int read_code_number(std::span<const char, 4> code) {
+[[gnu::cold, gnu::noinline]] int read_code_number(std::span<const char, 4> code) {
   return static_cast<int>(read_decimal(std::string_view(code.data() + 1, 3)));
 }
 
@@ -97,14 +97,14 @@ LookupViews lookup_views(const TableFile& procedures) {
   return views;
 }
 
-// The attribute record number in the index record of index number `number` (1 to
-// `views.numbers`), read by copy: an index record shorter than 2 bytes, or one that runs past the
-// end of the file, reads its missing bytes as 0.
-[[gnu::noinline]] uint32_t index_record_by_copy(const TableFile& procedures,
-                                                const LookupViews& views, uint32_t number) {
+// The attribute record number in the index record of index number `number` (one with a record),
+// read by copy: an index record shorter than 2 bytes (R1 is `index_length`), or one that runs
+// past the end of the file, reads its missing bytes as 0.
+[[gnu::cold, gnu::noinline]] uint32_t index_record_by_copy(const TableFile& procedures,
+                                                           uint32_t index_length, uint32_t number) {
   std::array<uint8_t, 2> index_record{};
-  const std::size_t length = std::min<std::size_t>(views.index_length, index_record.size());
-  const uint64_t at = uint64_t{procedures.blocks[0].start} + uint64_t{number} * views.index_length;
+  const std::size_t length = std::min<std::size_t>(index_length, index_record.size());
+  const uint64_t at = uint64_t{procedures.blocks[0].start} + uint64_t{number} * index_length;
   procedures.file.read_at(at, std::span<uint8_t>(index_record.data(), length));
   return read_be16(index_record.data());
 }
@@ -129,7 +129,7 @@ template <bool usual>
   if (number - 1 < views.numbers_in_place) {
     record = read_be16(views.index + std::size_t{number} * index_length);
   } else if (!usual && number - 1 < views.numbers) {
-    record = index_record_by_copy(procedures, views, number);
+    record = index_record_by_copy(procedures, views.index_length, number);
   } else {
     return 0;
   }
