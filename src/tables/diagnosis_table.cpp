@@ -178,12 +178,12 @@ template <bool counts_in_place>
   // Categories 1 to 2599 written with two digits, the form of every real code, read their counts
   // here when they lie in the file; every other code by the general reading.
   const auto quick = static_cast<std::size_t>(two_digit_category(code));  // below 0 wraps
-  uint16_t first;
-  uint16_t end;
+  uint32_t first;
+  uint32_t end;
   if (quick - 1 < last_category && (counts_in_place || views.counts != nullptr)) [[likely]] {
     const uint32_t counts = read_be32(views.counts + 2 * (quick - 1));  // both in one read
-    first = static_cast<uint16_t>(counts >> 16);
-    end = static_cast<uint16_t>(counts);
+    first = counts >> 16;
+    end = counts & 0xFFFF;
   } else if (const auto range = category_entries(table, views.counts, code)) {
     first = range->first;
     end = range->end;
@@ -197,7 +197,8 @@ template <bool counts_in_place>
 
   // The category's entries, read in place when they lie inside the file; one by one otherwise.
   if (end > views.entries_in_place) {
-    return find_entry_by_copy(table, {first, end}, static_cast<uint16_t>(key), copy);
+    return find_entry_by_copy(table, {static_cast<uint16_t>(first), static_cast<uint16_t>(end)},
+                              static_cast<uint16_t>(key), copy);
   }
   // The key as it lies in an entry (big-endian), so that each entry is compared in one load.
   const uint16_t stored_key = stored_be16(static_cast<uint16_t>(key));
