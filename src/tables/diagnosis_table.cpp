@@ -27,8 +27,8 @@ uint16_t read_u16(const TableFile& table, int block, uint32_t offset) {
 // Character values of a code, one table lookup per character.
 //
 // Hundreds of the category number for the first character: (letter - 'A') x 100, a lower-case
-// letter counting as its upper-case one. Every other byte keeps its own value, so a character
-// below 'A' gives a number below 0 and one above 'Z' a number above 2599: both unlisted.
+// letter counting as its upper-case one; any other byte b gives (b - 'A') x 100, as the rule
+// reads it.
 //
 // Subcode parts for characters 4 to 6: the character's value (blank 0, digits 1 to 10, '+' 11
 // where it is accepted) times 132, 11 and 1. A character not accepted takes a part so far below

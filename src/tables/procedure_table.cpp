@@ -10,10 +10,10 @@ namespace talven {
 namespace {
 
 // Character values of a code, one table read per character. The first character gives its
-// thousands, (letter - 'A') x 1000, a lower-case letter counting as its upper-case one; every
-// other byte keeps its own value, so that no character other than a letter gives an index number
-// from 1 to 25999. Characters 2 to 4 give a digit's value times 100, 10 and 1, and any other
-// character 1000, so that three characters holding one read above 999.
+// thousands, (letter - 'A') x 1000, a lower-case letter counting as its upper-case one; any other
+// byte b gives (b - 'A') x 1000, as the rule reads it. Characters 2 to 4 give a digit's value
+// times 100, 10 and 1, and any other character 1000, so that three characters holding one read
+// above 999.
 struct CodeValues {
   std::array<int32_t, 256> thousands{};
   std::array<std::array<uint16_t, 256>, 3> digits{};
