@@ -73,11 +73,7 @@ FillStatus load_stay(StayWorkspace& workspace, std::span<const CheckedRumLine> l
   // Every slot, blank ones included, is looked up for the sex of the first RUM.
   const char sex = rum_count > 0 ? workspace.rums[0].sex() : ' ';
   lookup_diagnoses(tables.diagnoses, workspace.diagnosis_codes, sex, workspace.diagnosis_info);
-  const ProcedureCode* procedure_code = workspace.procedure_codes.data();
-  ProcedureInfo* procedure_info = workspace.procedure_info.data();
-  for (int16_t j = 0; j < procedure_total; ++j) {
-    lookup_procedure(tables.procedures, procedure_code[j], procedure_info[j]);
-  }
+  lookup_procedures(tables.procedures, workspace.procedure_codes, workspace.procedure_info);
   workspace.stay_loaded = true;
   return FillStatus::done;
 }

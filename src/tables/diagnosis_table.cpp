@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "base/decimal.h"
 
@@ -14,7 +15,7 @@ constexpr int attribute_block = 1;
 constexpr int matrix_block = 3;
 constexpr uint32_t entries_offset = 5200;  // after the 2600 cumulative counts
 constexpr uint32_t entry_size = 9;
-constexpr long last_category = 2599;
+constexpr uint32_t last_category = 2599;
 
 uint16_t read_u16(const TableFile& table, int block, uint32_t offset) {
   if (const uint8_t* bytes = table_bytes_in_place(table, block, offset, 2)) return read_be16(bytes);
@@ -23,55 +24,77 @@ uint16_t read_u16(const TableFile& table, int block, uint32_t offset) {
   return read_be16(bytes.data());
 }
 
-// Value of a character of the subcode (characters 4 to 6 of the code): blank 0, digits 1 to 10,
-// '+' 11 where it is accepted; -1 for any character not accepted.
-struct SubcodeValues {
-  std::array<int8_t, 256> with_plus{};
-  std::array<int8_t, 256> without_plus{};
+// Character values of a code, one table lookup per character.
+//
+// Hundreds of the category number for the first character: (letter - 'A') x 100, a lower-case
+// letter counting as its upper-case one; any other byte b gives (b - 'A') x 100, as the rule
+// reads it.
+//
+// Subcode parts for characters 4 to 6: the character's value (blank 0, digits 1 to 10, '+' 11
+// where it is accepted) times 132, 11 and 1. A character not accepted takes a part so far below
+// 0 that the sum of the three parts (at most 1583 otherwise) is below 0 whatever the others are.
+//
+// Tens and units for characters 2 and 3: a digit's value times 10 and times 1; any other
+// character 10000, so that a pair holding one reads above 99, and the sum of the hundreds
+// (at least -6500), the tens and the units above the last category.
+struct CodeValues {
+  std::array<int16_t, 256> hundreds{};
+  std::array<uint16_t, 256> tens{};
+  std::array<uint16_t, 256> units{};
+  std::array<std::array<int16_t, 256>, 3> subcode_parts{};
 };
 
-constexpr SubcodeValues make_subcode_values() {
-  SubcodeValues values;
-  for (auto& v : values.with_plus) v = -1;
-  for (auto& v : values.without_plus) v = -1;
-  values.with_plus[' '] = values.without_plus[' '] = 0;
-  for (int d = 0; d <= 9; ++d) {
-    values.with_plus['0' + d] = values.without_plus['0' + d] = static_cast<int8_t>(d + 1);
+constexpr uint16_t not_a_digit = 10000;
+
+constexpr int16_t rejected_part = -4096;
+
+constexpr CodeValues make_code_values() {
+  CodeValues values;
+  for (int c = 0; c < 256; ++c) {
+    const int letter = c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+    values.hundreds[static_cast<std::size_t>(c)] = static_cast<int16_t>((letter - 'A') * 100);
+    const bool digit = c >= '0' && c <= '9';
+    values.tens[static_cast<std::size_t>(c)] = digit ? static_cast<uint16_t>((c - '0') * 10) : not_a_digit;
+    values.units[static_cast<std::size_t>(c)] = digit ? static_cast<uint16_t>(c - '0') : not_a_digit;
   }
-  values.with_plus['+'] = 11;
+  constexpr std::array<int, 3> weights{132, 11, 1};
+  for (std::size_t place = 0; place < 3; ++place) {
+    auto& parts = values.subcode_parts[place];
+    for (auto& part : parts) part = rejected_part;
+    const auto weigh = [&](char c, int value) {
+      parts[static_cast<unsigned char>(c)] = static_cast<int16_t>(value * weights[place]);
+    };
+    weigh(' ', 0);
+    for (int d = 0; d <= 9; ++d) weigh(static_cast<char>('0' + d), d + 1);
+    if (place < 2) weigh('+', 11);  // '+' is accepted in the fourth and fifth characters only
+  }
   return values;
 }
 
-constexpr SubcodeValues subcode_values = make_subcode_values();
+constexpr CodeValues code_values = make_code_values();
 
-int subcode_value(char c, bool plus_allowed) {
-  const auto& values = plus_allowed ? subcode_values.with_plus : subcode_values.without_plus;
-  return values[static_cast<unsigned char>(c)];
-}
+unsigned code_byte(char c) { return static_cast<unsigned char>(c); }
 
 // The category number of a code: its letter (either case) counts hundreds from A, characters 2
 // and 3 are read as a number. Two digits, the form of every real code, are read directly; any
 // other pair by the decimal reading rule.
-long category_of(std::span<const char, 6> code) {
-  int letter = static_cast<unsigned char>(code[0]);
-  if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
-  const unsigned tens = static_cast<unsigned char>(code[1]) - unsigned{'0'};
-  const unsigned units = static_cast<unsigned char>(code[2]) - unsigned{'0'};
-  const long number = tens <= 9 && units <= 9 ? static_cast<long>(tens * 10 + units)
-                                              : read_decimal(std::string_view(code.data() + 1, 2));
-  return (letter - 'A') * 100L + number;
+int category_of(std::span<const char, 6> code) {
+  long number = code_values.tens[code_byte(code[1])] + code_values.units[code_byte(code[2])];
+  if (number > 99) number = read_decimal(std::string_view(code.data() + 1, 2));  // -9 to 99
+  return code_values.hundreds[code_byte(code[0])] + static_cast<int>(number);
 }
 
-// What an index entry gives: the 7 bytes after its key hold the attribute record number (bytes 0
-// and 1), then the exclusion column (bytes 3 and 4) and row (bytes 5 and 6), big-endian.
-struct EntryValues {
-  uint16_t record = 0;
-  uint16_t exclusion_column = 0;
-  uint16_t exclusion_row = 0;
-};
+// The category number of a code whose characters 2 and 3 are digits; a number above the last
+// category when either is not.
+[[gnu::always_inline]] inline long two_digit_category(std::span<const char, 6> code) {
+  return long{code_values.hundreds[code_byte(code[0])]} + code_values.tens[code_byte(code[1])] +
+         code_values.units[code_byte(code[2])];
+}
 
-EntryValues entry_values(const uint8_t* entry) {
-  return {read_be16(entry + 2), read_be16(entry + 5), read_be16(entry + 7)};
+// The subcode key of characters 4 to 6, or a number below 0 when one of them is not accepted.
+[[gnu::always_inline]] inline int subcode_key(std::span<const char, 6> code) {
+  const auto& parts = code_values.subcode_parts;
+  return parts[0][code_byte(code[3])] + parts[1][code_byte(code[4])] + parts[2][code_byte(code[5])];
 }
 
 // Entries first..end-1 of the category (cumulative counts: the count before the category, or 0
@@ -81,104 +104,144 @@ struct EntryRange {
   uint16_t end = 0;
 };
 
-EntryRange category_entries(const TableFile& table, const BlockInPlace& index, uint32_t k) {
-  if (k == 0) return {0, read_u16(table, index_block, 0)};
-  // Both counts in one read when they lie inside the file.
-  if (const uint8_t* counts = index.at(2 * (k - 1), 4)) {
-    return {read_be16(counts), read_be16(counts + 2)};
-  }
-  return {read_u16(table, index_block, 2 * (k - 1)), read_u16(table, index_block, 2 * k)};
-}
-
 // The entries of a category read one by one, where some of them lie beyond the end of the file.
-[[gnu::noinline]] EntryValues find_entry_by_copy(const TableFile& table, EntryRange range,
-                                                 uint16_t key) {
-  std::array<uint8_t, entry_size> entry{};
+// The matching entry is copied to `found`; nullptr when none matches.
+[[gnu::cold, gnu::noinline]] const uint8_t* find_entry_by_copy(
+    const TableFile& table, EntryRange range, uint16_t key, std::array<uint8_t, entry_size>& found) {
   for (uint32_t e = range.first; e < range.end; ++e) {
-    read_table_bytes(table, index_block, entries_offset + e * entry_size, entry);
-    if (read_be16(entry.data()) == key) return entry_values(entry.data());
+    read_table_bytes(table, index_block, entries_offset + e * entry_size, found);
+    if (read_be16(found.data()) == key) return found.data();
   }
-  return {};
+  return nullptr;
 }
 
 // What every lookup reads of the table and the sex, read once for all the codes of a stay: the
-// index and attribute blocks in place, the half width H and the offset of the sex's half.
+// counts and the entries in place as far as they lie in the file, the halves of the stay's sex
+// in place as far as they lie in the file, and the half width H.
 struct LookupViews {
-  BlockInPlace index;
-  BlockInPlace attributes;
+  // The index block when its 2600 counts all lie in the file; its entries follow the counts, and
+  // entries 0 up to `entries_in_place` (excluded) lie in the file.
+  const uint8_t* counts = nullptr;
+  uint32_t entries_in_place = 0;
+  // The attribute block from the sex's half of record 0 on: the half of record r lies at r x 2H,
+  // wholly in the file when r x 2H is below `halves_in_place`.
+  const uint8_t* halves = nullptr;
+  uint64_t halves_in_place = 0;
   uint32_t half = 0;
   uint32_t sex_offset = 0;
 };
 
 LookupViews lookup_views(const TableFile& diagnoses, char sex) {
   LookupViews views;
-  views.index = block_in_place(diagnoses, index_block);
-  views.attributes = block_in_place(diagnoses, attribute_block);
+  const BlockInPlace index = block_in_place(diagnoses, index_block);
+  if (index.size >= entries_offset) {
+    views.counts = index.data;
+    views.entries_in_place = static_cast<uint32_t>((index.size - entries_offset) / entry_size);
+  }
   views.half = diagnoses.block_count > attribute_block
                    ? diagnoses.blocks[attribute_block].record_length / 2u
                    : 0u;
   views.sex_offset = sex == '2' ? views.half : 0u;
+  const BlockInPlace attributes = block_in_place(diagnoses, attribute_block);
+  if (attributes.data != nullptr && attributes.size >= uint64_t{views.sex_offset} + views.half) {
+    views.halves = attributes.data + views.sex_offset;
+    views.halves_in_place = attributes.size - views.sex_offset - views.half + 1;
+  }
   return views;
 }
 
-// The lookup result of a code (all zero when the index does not hold it).
-EntryValues find_entry(const TableFile& table, const BlockInPlace& index,
-                       std::span<const char, 6> code) {
-  const EntryValues none{};
-  if (code[0] == ' ') return none;
+// The entries of the category of `code` (nullopt when it has no category from 0 to 2599), read
+// in place from `counts` when the counts lie in the file (not nullptr), one by one otherwise.
+[[gnu::cold, gnu::noinline]] std::optional<EntryRange> category_entries(
+    const TableFile& table, const uint8_t* counts, std::span<const char, 6> code) {
+  const auto k = static_cast<uint32_t>(category_of(code));  // below 0 wraps above the last one
+  if (k > last_category) return std::nullopt;
+  if (counts != nullptr) {
+    return EntryRange{k == 0 ? uint16_t{0} : read_be16(counts + std::size_t{2} * (k - 1)),
+                      read_be16(counts + std::size_t{2} * k)};
+  }
+  if (k == 0) return EntryRange{0, read_u16(table, index_block, 0)};
+  return EntryRange{read_u16(table, index_block, 2 * (k - 1)), read_u16(table, index_block, 2 * k)};
+}
 
-  const long category = category_of(code);
-  if (category < 0 || category > last_category) return none;
-  const EntryRange range = category_entries(table, index, static_cast<uint32_t>(category));
-  if (range.first >= range.end) return none;  // an empty category (or counts out of order)
+// The index entry of a code, in place or copied to `copy`; nullptr when the index does not hold
+// the code. Bytes 2 and 3 of the entry are the attribute record number, bytes 5 and 6 the
+// exclusion column, bytes 7 and 8 the exclusion row, big-endian. `counts_in_place` tells that
+// the counts are known to lie in the file.
+template <bool counts_in_place>
+[[gnu::always_inline]] inline const uint8_t* find_entry(const TableFile& table,
+                                                      const LookupViews& views,
+                                                      std::span<const char, 6> code,
+                                                      std::array<uint8_t, entry_size>& copy) {
+  if (code[0] == ' ') return nullptr;
 
-  const int v4 = subcode_value(code[3], true);
-  const int v5 = subcode_value(code[4], true);
-  const int v6 = subcode_value(code[5], false);
-  if ((v4 | v5 | v6) < 0) return none;
-  const unsigned key = static_cast<unsigned>(v4 * 132 + v5 * 11 + v6);
-  const uint8_t key_high = static_cast<uint8_t>(key >> 8);
-  const uint8_t key_low = static_cast<uint8_t>(key);
+  // Categories 1 to 2599 written with two digits, the form of every real code, read their counts
+  // here when they lie in the file; every other code by the general reading.
+  const auto quick = static_cast<std::size_t>(two_digit_category(code));  // below 0 wraps
+  uint32_t first;
+  uint32_t end;
+  if (quick - 1 < last_category && (counts_in_place || views.counts != nullptr)) [[likely]] {
+    const uint32_t counts = read_be32(views.counts + 2 * (quick - 1));  // both in one read
+    first = counts >> 16;
+    end = counts & 0xFFFF;
+  } else if (const auto range = category_entries(table, views.counts, code)) {
+    first = range->first;
+    end = range->end;
+  } else {
+    return nullptr;
+  }
+  if (first >= end) return nullptr;  // an empty category (or counts out of order)
+
+  const int key = subcode_key(code);
+  if (key < 0) return nullptr;
 
   // The category's entries, read in place when they lie inside the file; one by one otherwise.
-  const uint32_t first = entries_offset + range.first * entry_size;
-  const uint32_t size = static_cast<uint32_t>(range.end - range.first) * entry_size;
-  const uint8_t* entry = index.at(first, size);
-  if (entry == nullptr) return find_entry_by_copy(table, range, static_cast<uint16_t>(key));
-  for (const uint8_t* const end = entry + size; entry != end; entry += entry_size) {
-    if (entry[1] == key_low && entry[0] == key_high) return entry_values(entry);
+  if (end > views.entries_in_place) {
+    return find_entry_by_copy(table, {static_cast<uint16_t>(first), static_cast<uint16_t>(end)},
+                              static_cast<uint16_t>(key), copy);
   }
-  return none;
+  // The key as it lies in an entry (big-endian), so that each entry is compared in one load.
+  const uint16_t stored_key = stored_be16(static_cast<uint16_t>(key));
+  const uint8_t* const entries = views.counts + entries_offset;
+  const uint8_t* entry = entries + first * entry_size;
+  const uint8_t* const last = entries + end * entry_size;
+  do {
+    if (load_u16(entry) == stored_key) return entry;
+    entry += entry_size;
+  } while (entry != last);
+  return nullptr;
 }
 
-// Copies an attribute half. Halves of 8 bytes, the width of the tables in use, are copied as one
-// fixed-size move; any other width by a copy of exactly that many bytes.
-void copy_half(uint8_t* to, const uint8_t* from, uint32_t count) {
-  if (count == 8) {
-    std::memcpy(to, from, 8);
-  } else {
-    std::memcpy(to, from, count);
+// The lookups of a stay's codes. `usual` tells that the counts lie in the file and that H is 8,
+// the width of the tables in use, so that a half is copied as one fixed-size move; otherwise the
+// half is copied by a copy of exactly H bytes.
+template <bool usual>
+void lookup_each(const TableFile& diagnoses, const LookupViews& views,
+                 std::span<const std::array<char, 6>> codes, DiagnosisInfo* info) {
+  const uint32_t half = usual ? 8 : views.half;
+  std::array<uint8_t, entry_size> copy;
+  for (const std::array<char, 6>& code : codes) {
+    // A code the index does not hold takes attribute record 0, column 0 and row 0.
+    uint32_t record_offset = 0;
+    if (const uint8_t* entry = find_entry<usual>(diagnoses, views, code, copy)) {
+      record_offset = read_be16(entry + 2) * 2 * half;
+      info->exclusion_column = read_be16(entry + 5);
+      info->exclusion_row = read_be16(entry + 7);
+    } else {
+      info->exclusion_column = 0;
+      info->exclusion_row = 0;
+    }
+    info->width = static_cast<uint8_t>(half);
+    // Only the record's half is written: an attribute at or beyond the width reads as 0 whatever
+    // the array holds there.
+    if (record_offset < views.halves_in_place) {
+      std::memcpy(info->attributes.data(), views.halves + record_offset, half);
+    } else {
+      read_table_bytes(diagnoses, attribute_block, record_offset + views.sex_offset,
+                       std::span<uint8_t>(info->attributes.data(), half));
+    }
+    ++info;
   }
-}
-
-// The lookup of one code.
-void lookup_one(const TableFile& diagnoses, const LookupViews& views,
-                       std::span<const char, 6> code, DiagnosisInfo& info) {
-  const EntryValues found = find_entry(diagnoses, views.index, code);
-  const uint32_t half = views.half;
-  info.width = static_cast<uint8_t>(half);
-  const uint32_t record = found.record;
-  const uint32_t offset = record * 2 * half + views.sex_offset;
-  // Only the record's half is written: an attribute at or beyond the width reads as 0 whatever
-  // the array holds there.
-  if (const uint8_t* bytes = views.attributes.at(offset, half)) {
-    copy_half(info.attributes.data(), bytes, half);
-  } else {
-    read_table_bytes(diagnoses, attribute_block, offset,
-                     std::span<uint8_t>(info.attributes.data(), half));
-  }
-  info.exclusion_column = found.exclusion_column;
-  info.exclusion_row = found.exclusion_row;
 }
 
 }  // namespace
@@ -193,8 +256,12 @@ void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code,
 void lookup_diagnoses(const TableFile& diagnoses, std::span<const std::array<char, 6>> codes,
                       char sex, std::span<DiagnosisInfo> infos) {
   const LookupViews views = lookup_views(diagnoses, sex);
-  const std::size_t count = std::min(codes.size(), infos.size());
-  for (std::size_t i = 0; i < count; ++i) lookup_one(diagnoses, views, codes[i], infos[i]);
+  const auto stay_codes = codes.first(std::min(codes.size(), infos.size()));
+  if (views.counts != nullptr && views.half == 8) {
+    lookup_each<true>(diagnoses, views, stay_codes, infos.data());
+  } else {
+    lookup_each<false>(diagnoses, views, stay_codes, infos.data());
+  }
 }
 
 bool DiagnosisInfo::is_known() const {

@@ -9,15 +9,170 @@ namespace talven {
 
 namespace {
 
-// Copies an attribute record of `count` bytes. One of 16 to 32 bytes (20 in the tables in use)
-// is copied as two fixed-size moves of 16 bytes that overlap in the middle: a few instructions,
-// where a copy of a variable length costs a few dozen. Never touches a byte beyond `count`.
-void copy_record(uint8_t* to, const uint8_t* from, uint32_t count) {
-  if (count >= 16 && count <= 32) {
-    std::memcpy(to, from, 16);
-    std::memcpy(to + count - 16, from + count - 16, 16);
+// Character values of a code, one table read per character. The first character gives its
+// thousands, (letter - 'A') x 1000, a lower-case letter counting as its upper-case one; any other
+// byte b gives (b - 'A') x 1000, as the rule reads it. Characters 2 to 4 give a digit's value
+// times 100, 10 and 1, and any other character 1000, so that three characters holding one read
+// above 999.
+struct CodeValues {
+  std::array<int32_t, 256> thousands{};
+  std::array<std::array<uint16_t, 256>, 3> digits{};
+};
+
+constexpr uint16_t not_a_digit = 1000;
+
+constexpr CodeValues make_code_values() {
+  CodeValues values;
+  constexpr std::array<uint16_t, 3> weights{100, 10, 1};
+  for (int c = 0; c < 256; ++c) {
+    const int letter = c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+    values.thousands[static_cast<std::size_t>(c)] = (letter - 'A') * 1000;
+    const bool digit = c >= '0' && c <= '9';
+    for (std::size_t place = 0; place < 3; ++place) {
+      values.digits[place][static_cast<std::size_t>(c)] =
+          digit ? static_cast<uint16_t>((c - '0') * weights[place]) : not_a_digit;
+    }
+  }
+  return values;
+}
+
+constexpr CodeValues code_values = make_code_values();
+
+unsigned code_byte(char c) { return static_cast<unsigned char>(c); }
+
+// The number read from characters 2 to 4 by the decimal reading rule.
+[[gnu::cold, gnu::noinline]] int read_code_number(std::span<const char, 4> code) {
+  return static_cast<int>(read_decimal(std::string_view(code.data() + 1, 3)));
+}
+
+// The index number of a code: its letter (either case) counts thousands from A, characters 2 to 4
+// are read as a number. Three digits, the form of every real code, are read directly; any other
+// text by the decimal reading rule.
+[[gnu::always_inline]] inline int index_number(std::span<const char, 4> code) {
+  const auto& digits = code_values.digits;
+  int number = digits[0][code_byte(code[1])] + digits[1][code_byte(code[2])] +
+               digits[2][code_byte(code[3])];
+  if (number > 999) number = read_code_number(code);
+  return code_values.thousands[code_byte(code[0])] + number;
+}
+
+// What every lookup reads of the table, read once for all the codes of a stay.
+struct LookupViews {
+  // Index numbers 1 to `numbers` have an index record: its position, block-1 start + number x R1,
+  // lies strictly between the starts of the two blocks. Number 0 and the negative ones have none.
+  uint32_t numbers = 0;
+  // Where block 2 starts inside the file and R1 is at least 2, every index record has its first
+  // two bytes in the file (it starts before block 2): `numbers_in_place` is then `numbers`, and
+  // the records are read in place from `index`. Otherwise it is 0 and every record is read by
+  // copy, which gives the same bytes.
+  uint32_t numbers_in_place = 0;
+  const uint8_t* index = nullptr;
+  uint32_t index_length = 0;  // R1
+  // Attribute record r lies at r x R2 in block 2, wholly in the file when r x R2 is below
+  // `records_in_place`.
+  const uint8_t* records = nullptr;
+  uint64_t records_in_place = 0;
+  uint32_t record_length = 0;  // R2
+};
+
+LookupViews lookup_views(const TableFile& procedures) {
+  LookupViews views;
+  if (procedures.block_count < 2) return views;  // no code has a record
+  const BlockDescriptor& index = procedures.blocks[0];
+  const BlockDescriptor& records = procedures.blocks[1];
+  views.index_length = index.record_length;
+  if (index.record_length > 0 && records.start > index.start) {
+    views.numbers = (records.start - index.start - 1) / index.record_length;
+    if (index.record_length >= 2 && records.start < procedures.file.size()) {
+      views.numbers_in_place = views.numbers;
+      views.index = procedures.file.bytes().data() + index.start;
+    }
+  }
+  views.record_length = records.record_length;
+  const BlockInPlace record_view = block_in_place(procedures, 1);
+  if (record_view.data != nullptr && record_view.size >= records.record_length) {
+    views.records = record_view.data;
+    views.records_in_place = record_view.size - records.record_length + 1;
+  }
+  return views;
+}
+
+// The attribute record number in the index record of index number `number` (one with a record),
+// read by copy: an index record shorter than 2 bytes (R1 is `index_length`), or one that runs
+// past the end of the file, reads its missing bytes as 0.
+[[gnu::cold, gnu::noinline]] uint32_t index_record_by_copy(const TableFile& procedures,
+                                                           uint32_t index_length, uint32_t number) {
+  std::array<uint8_t, 2> index_record{};
+  const std::size_t length = std::min<std::size_t>(index_length, index_record.size());
+  const uint64_t at = uint64_t{procedures.blocks[0].start} + uint64_t{number} * index_length;
+  procedures.file.read_at(at, std::span<uint8_t>(index_record.data(), length));
+  return read_be16(index_record.data());
+}
+
+// True when the table has the shape of the tables in use: index records of 2 bytes, all read in
+// place, and attribute records of 16 to 32 bytes (20 in those tables). The lookups of such a
+// table are compiled for that shape; any other table goes through the same steps with its
+// lengths read at run time.
+bool is_usual(const LookupViews& views) {
+  return views.index_length == 2 && views.numbers_in_place == views.numbers &&
+         views.record_length >= 16 && views.record_length <= 32;
+}
+
+// The lookup of one code.
+template <bool usual>
+[[gnu::always_inline]] inline int lookup_one(const TableFile& procedures, const LookupViews& views,
+                                             std::span<const char, 4> code, ProcedureInfo& info) {
+  if (code[0] == ' ') return 0;
+  const auto number = static_cast<uint32_t>(index_number(code));
+  const uint32_t index_length = usual ? 2 : views.index_length;
+  uint32_t record = 0;
+  if (number - 1 < views.numbers_in_place) {
+    record = read_be16(views.index + std::size_t{number} * index_length);
+  } else if (!usual && number - 1 < views.numbers) {
+    record = index_record_by_copy(procedures, views.index_length, number);
   } else {
-    std::memcpy(to, from, count);
+    return 0;
+  }
+
+  const uint32_t record_length = views.record_length;
+  info.width = static_cast<uint8_t>(record_length);
+  const uint32_t offset = record * record_length;
+  // Only the record is written: an attribute at or beyond the width reads as 0 whatever the
+  // array holds there.
+  if (offset < views.records_in_place) {
+    const uint8_t* from = views.records + offset;
+    if (usual) {
+      // Two fixed-size moves of 16 bytes that overlap in the middle: a few instructions, where a
+      // copy of a variable length costs a few dozen.
+      std::memcpy(info.attributes.data(), from, 16);
+      std::memcpy(info.attributes.data() + record_length - 16, from + record_length - 16, 16);
+    } else {
+      std::memcpy(info.attributes.data(), from, record_length);
+    }
+  } else {
+    read_table_record(procedures, 1, record, record_length,
+                      std::span<uint8_t>(info.attributes.data(), record_length));
+  }
+  return 1;
+}
+
+// The lookups of a stay's codes, into the infos from `info` on.
+template <bool usual>
+void lookup_all(const TableFile& procedures, const LookupViews& views,
+                std::span<const std::array<char, 4>> codes, ProcedureInfo* info) {
+  for (const std::array<char, 4>& code : codes) {
+    lookup_one<usual>(procedures, views, code, *info);
+    ++info;
+  }
+}
+
+[[gnu::noinline]] void lookup_each(const TableFile& procedures,
+                                   std::span<const std::array<char, 4>> codes, ProcedureInfo* info) {
+  const LookupViews views = lookup_views(procedures);
+  if (is_usual(views)) {
+    lookup_all<true>(procedures, views, codes, info);
+  } else {
+    lookup_all<false>(procedures, views, codes, info);
   }
 }
 
@@ -25,50 +180,16 @@ void copy_record(uint8_t* to, const uint8_t* from, uint32_t count) {
 
 int lookup_procedure(const TableFile& procedures, std::span<const char, 4> code,
                      ProcedureInfo& info) {
-  if (code[0] == ' ' || procedures.block_count < 2) return 0;
-  const BlockDescriptor& index = procedures.blocks[0];
-  const BlockDescriptor& records = procedures.blocks[1];
+  const LookupViews views = lookup_views(procedures);
+  return is_usual(views) ? lookup_one<true>(procedures, views, code, info)
+                         : lookup_one<false>(procedures, views, code, info);
+}
 
-  int letter = static_cast<unsigned char>(code[0]);
-  if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
-  // Three digits, the form of every real code, read directly; any other text by the rule.
-  const unsigned d1 = static_cast<unsigned char>(code[1]) - unsigned{'0'};
-  const unsigned d2 = static_cast<unsigned char>(code[2]) - unsigned{'0'};
-  const unsigned d3 = static_cast<unsigned char>(code[3]) - unsigned{'0'};
-  const long digits = d1 <= 9 && d2 <= 9 && d3 <= 9
-                          ? static_cast<long>(d1 * 100 + d2 * 10 + d3)
-                          : read_decimal(std::string_view(code.data() + 1, 3));
-  const long number = (letter - 'A') * 1000L + digits;
-
-  // The index record must lie strictly between the starts of the two blocks, so A000 and every
-  // negative index number have none. Compared as whole numbers, so no value can wrap into range.
-  const int64_t position = static_cast<int64_t>(index.start) + number * index.record_length;
-  if (position <= static_cast<int64_t>(index.start) || position >= static_cast<int64_t>(records.start))
-    return 0;
-
-  // An index record shorter than 2 bytes reads its missing bytes as 0.
-  std::array<uint8_t, 2> index_record{};
-  const std::size_t length = std::min<std::size_t>(index.record_length, index_record.size());
-  const uint64_t at = static_cast<uint64_t>(position);
-  uint32_t record = 0;
-  if (length == index_record.size() && at + length <= procedures.file.size()) {
-    record = read_be16(procedures.file.bytes().data() + at);  // read where it lies
-  } else {
-    procedures.file.read_at(at, std::span<uint8_t>(index_record.data(), length));
-    record = read_be16(index_record.data());
-  }
-
-  info.width = records.record_length;
-  const uint32_t offset = record * records.record_length;
-  // Only the record is written: an attribute at or beyond the width reads as 0 whatever the
-  // array holds there.
-  if (const uint8_t* bytes = table_bytes_in_place(procedures, 1, offset, records.record_length)) {
-    copy_record(info.attributes.data(), bytes, records.record_length);
-  } else {
-    read_table_record(procedures, 1, record, records.record_length,
-                      std::span<uint8_t>(info.attributes.data(), records.record_length));
-  }
-  return 1;
+void lookup_procedures(const TableFile& procedures, std::span<const std::array<char, 4>> codes,
+                       std::span<ProcedureInfo> infos) {
+  const std::size_t count = std::min(codes.size(), infos.size());
+  if (count == 0) return;  // a stay without procedures reads nothing of the table
+  lookup_each(procedures, codes.first(count), infos.data());
 }
 
 }  // namespace talven

@@ -26,4 +26,9 @@ struct ProcedureInfo {
 int lookup_procedure(const TableFile& procedures, std::span<const char, 4> code,
                      ProcedureInfo& info);
 
+// The same lookup for every code of `codes` into the info of the same index (as many as both
+// spans hold), the table's blocks and record lengths being read once for them all.
+void lookup_procedures(const TableFile& procedures, std::span<const std::array<char, 4>> codes,
+                       std::span<ProcedureInfo> infos);
+
 }  // namespace talven

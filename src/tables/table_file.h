@@ -7,7 +7,9 @@
 // the file reads as 0, so no descriptor or record number can make a read leave the file.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -110,6 +112,24 @@ constexpr uint16_t read_be16(const uint8_t* p) { return static_cast<uint16_t>(p[
 constexpr uint32_t read_be32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
          static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
+}
+
+
+// The two bytes at `p` as one number in the machine's own byte order, for comparing them with a
+// value made by stored_be16 in a single load.
+inline uint16_t load_u16(const uint8_t* p) {
+  uint16_t value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
+// What load_u16 gives for two bytes holding `value` big-endian.
+constexpr uint16_t stored_be16(uint16_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<uint16_t>(value >> 8 | value << 8);
+  } else {
+    return value;
+  }
 }
 
 }  // namespace talven

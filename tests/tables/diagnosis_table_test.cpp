@@ -104,6 +104,35 @@ TEST_F(DiagnosisTable, CodesFoundByCategoryAndSubcodeKey) {
   for (auto [code, expected] : cases) EXPECT_EQ(info_of(table(), code), expected) << code;
 }
 
+// Halves of 8 bytes, the width of the tables in use, are read by a loop of their own: the codes
+// that take each of its paths give what the table holds.
+TEST(DiagnosisLookups, HalvesOfEightBytes) {
+  std::vector<uint8_t> attributes;
+  for (uint8_t r = 0; r < 6; ++r)
+    for (uint8_t i = 0; i < 16; ++i) attributes.push_back(static_cast<uint8_t>(r * 16 + i));
+  test::OpenTable table(make_table_image(
+      {'1', '1'}, {TableBlock{7, index_block({{"A00", {{0, 1, 37, 5}}},
+                                              {"A05", {{0, 3}}},
+                                              {"K35", {{1188, 2}, {0, 3, 1, 0}, {1551, 4, 0, 2}, {1188, 5}}}})},
+                   TableBlock{16, attributes}, TableBlock{1, {0}}, TableBlock{1, {0}}}));
+  ASSERT_EQ(table.status, 0);
+  const auto half = [](int record, char sex) {
+    std::string out;
+    for (int i = 0; i < 8; ++i) out += std::to_string(record * 16 + (sex == '2' ? 8 : 0) + i) + " ";
+    return out;
+  };
+  const std::vector<std::tuple<std::string_view, int, std::string_view>> cases = {
+      {"A00", 1, "c37 r5"},  {"A0", 1, "c37 r5"},   {"A 5", 3, "c0 r0"}, {"K358", 2, "c0 r0"},
+      {"k35+8", 4, "c0 r2"}, {"K35", 3, "c1 r0"},   {"K359", 0, "c0 r0"}, {"A01", 0, "c0 r0"},
+      {"[00", 0, "c0 r0"},   {"Z99", 0, "c0 r0"},   {"", 0, "c0 r0"},     {"A+5", 3, "c0 r0"},
+  };
+  for (char sex : {'1', '2'}) {
+    for (const auto& [code, record, rest] : cases) {
+      EXPECT_EQ(info_of(table.table, code, sex), half(record, sex) + std::string(rest)) << code << " " << sex;
+    }
+  }
+}
+
 TEST_F(DiagnosisTable, UnlistedCodesTakeRecordZero) {
   const std::string record_zero = "0 1 2 c0 r0";
   for (std::string_view code : {"", "      ", " A00", "A000", "A01", "K36", "K359", "K35X", "K35 8+",

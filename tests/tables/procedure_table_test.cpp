@@ -71,6 +71,41 @@ TEST(ProcedureTable, DirectIndexLookups) {
   EXPECT_EQ(info.attribute(17), 0);
 }
 
+// A stay's codes looked up in one call: each info holds what a lookup of its own code gives, a
+// code without a record leaves its info as it was, and no info past the shorter span is written.
+TEST(ProcedureTable, AStaysCodesLookedUpTogether) {
+  test::OpenTable table(make_table_image(
+      {'1', '1'}, {TableBlock{3, index_block(1013, 3, [](std::size_t i) { return static_cast<uint16_t>(i % 7); })},
+                   TableBlock{17, attribute_block(7)}}));
+  ASSERT_EQ(table.status, 0);
+  const std::vector<std::array<char, 4>> codes = {{'A', '0', '0', '3'}, {' ', ' ', ' ', ' '},
+                                                  {'B', '0', '1', '3'}, {'b', '0', '1', '2'},
+                                                  {'A', '0', '0', '0'}, {'A', '9', '9', '9'}};
+  const auto untouched = [] {
+    ProcedureInfo info;
+    info.attributes.fill(0xEE);
+    info.width = 5;
+    return info;
+  };
+  std::vector<ProcedureInfo> infos(codes.size(), untouched());
+  lookup_procedures(table.table, codes, infos);
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    ProcedureInfo alone = untouched();
+    lookup_procedure(table.table, codes[i], alone);
+    EXPECT_EQ(infos[i].width, alone.width) << i;
+    EXPECT_EQ(infos[i].attributes, alone.attributes) << i;
+  }
+  EXPECT_EQ(infos[0].attribute(0), 0x83);
+  EXPECT_EQ(infos[1].width, 5);  // the blank slot keeps what it held
+
+  std::vector<ProcedureInfo> two(2, untouched());
+  lookup_procedures(table.table, codes, std::span(two).first(1));
+  EXPECT_EQ(two[0].width, 17);
+  EXPECT_EQ(two[1].width, 5);  // never written
+  lookup_procedures(table.table, std::span(codes).first(0), two);
+  EXPECT_EQ(two[1].width, 5);
+}
+
 // Records are copied by width classes (up to 32 bytes in fixed moves): every width gives exactly
 // the record's bytes, and nothing of the next record.
 TEST(ProcedureTable, RecordsOfEveryWidthAreCopiedExactly) {
