@@ -26,6 +26,10 @@ if(talven_pgo_active)
   set(talven_pgo_stamp ${talven_pgo_profile_dir}/trained.stamp)
   set(talven_pgo_instrumented ${talven_pgo_train_dir}/src/run/talven)
   set(talven_pgo_generator ${talven_pgo_train_dir}/bench/talven-bench-generate)
+  # The instrumented build compiles with the same flags as this one: a profile only fits code
+  # compiled the same way.
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" talven_pgo_config)
+  set(talven_pgo_config_flags "${CMAKE_CXX_FLAGS_${talven_pgo_config}}")
 
   # Object files are named in the profile relative to the build directory, so that the
   # instrumented build and this one find the same names.
@@ -34,6 +38,7 @@ if(talven_pgo_active)
     BINARY_DIR ${talven_pgo_train_dir}
     CMAKE_ARGS
       -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+      "-DCMAKE_CXX_FLAGS_${talven_pgo_config}=${talven_pgo_config_flags}"
       -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
       "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS} -fprofile-generate=${talven_pgo_profile_dir} -fprofile-prefix-path=${talven_pgo_train_dir} -fprofile-update=single"
       -DTALVEN_PGO=OFF
