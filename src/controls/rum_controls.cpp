@@ -256,7 +256,13 @@ struct RumCheck {
         exit(dates.exit),
         birth(dates.birth),
         days_in_unit(days_from(dates.entry, dates.exit)),
-        plain(fixed_part_is_plain(rum)) {}
+        plain(fixed_part_is_plain(rum)) {
+    // The day count that days_between gives for the two dates, kept for the main unit choice
+    // and the RSA writer: the same day numbers, wrapped and capped the same way.
+    w.counted_days[static_cast<std::size_t>(index)] = {
+        date_detail::load_eight(rum.entry_date().data()),
+        date_detail::load_eight(rum.exit_date().data()), capped_day_count(days_in_unit)};
+  }
 
   StayWorkspace& workspace;
   int r;
