@@ -828,6 +828,33 @@ TEST(RumControls, EachRumLeavesTheDayCountOfItsDates) {
       }
     }
   }
+  // Dates of any bytes, mostly digits, spaces and signs.
+  std::mt19937 random(20240305);
+  const std::string_view common = " 0123456789+-A";
+  const auto date = [&] {
+    std::string text(8, ' ');
+    for (char& ch : text) {
+      ch = random() % 8 == 0 ? static_cast<char>(random() % 256) : common[random() % common.size()];
+    }
+    return text;
+  };
+  for (int round = 0; round < 300; ++round) {
+    TestStay stay = two_rums();
+    set(stay[0], f::entry_date, date());
+    set(stay[0], f::exit_date, date());
+    set(stay[1], f::entry_date, round % 2 == 0 ? std::string(stay[0].exit_date()) : date());
+    set(stay[1], f::exit_date, date());
+    StayWorkspace w;
+    fill(w, stay);
+    run_controls(w, june_15_2024);
+    for (int r = 0; r < 2; ++r) {
+      const RumRecord& rum = w.rums[static_cast<std::size_t>(r)];
+      EXPECT_EQ(w.counted_days[static_cast<std::size_t>(r)].days,
+                days_between(rum.entry_date(), rum.exit_date()))
+          << '"' << rum.entry_date() << "\" / \"" << rum.exit_date() << '"';
+    }
+  }
+
   // The chained stay in full: 1 to 5 March, then 5 to 10 March.
   StayWorkspace w;
   fill(w, two_rums());
