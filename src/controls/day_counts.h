@@ -9,6 +9,11 @@
 
 namespace talven {
 
+// days_between of the RUM's dates, out of line: few RUM need it, and the callers' loops stay short.
+[[gnu::noinline]] inline int16_t recounted_days(const RumRecord& rum) {
+  return days_between(rum.entry_date(), rum.exit_date());
+}
+
 // days_between(rum.entry_date(), rum.exit_date()): `counted` when it was counted from these two
 // dates, else counted here. A RUM whose dates changed since the controls (a unit merge joins the
 // entry of one RUM to the exit of another) or that the controls never saw is counted again.
@@ -19,7 +24,7 @@ inline int16_t rum_day_count(const CountedDays& counted, const RumRecord& rum) {
       date_detail::load_eight(exit.data()) == counted.exit_date) {
     return counted.days;
   }
-  return days_between(entry, exit);
+  return recounted_days(rum);
 }
 
 }  // namespace talven

@@ -260,7 +260,7 @@ int16_t rum_score_value(const RumRecord& rum) {
 // few stays need it.
 [[gnu::noinline]] int16_t unchosen_day_count(const StayWorkspace& workspace, std::size_t i,
                                              const RumRecord& rum) {
-  if (i >= workspace.counted_days.size()) return days_between(rum.entry_date(), rum.exit_date());
+  if (i >= workspace.counted_days.size()) return recounted_days(rum);
   return rum_day_count(workspace.counted_days[i], rum);
 }
 
