@@ -185,10 +185,14 @@ inline int16_t day_number(const ParsedDate& d) {
 }
 inline int16_t day_number(std::string_view date8) { return day_number(parse_date(date8)); }
 
+// A difference of day numbers already wrapped to 16 bits, 999 when above 999.
+inline int16_t capped_day_count(int16_t difference) {
+  return difference > 999 ? int16_t{999} : difference;
+}
+
 // `second` - `first` (day numbers), wrapped to 16 bits, then 999 when above 999.
 inline int16_t capped_day_difference(int16_t first, int16_t second) {
-  const int16_t difference = wrap16(static_cast<long>(second) - first);
-  return difference > 999 ? int16_t{999} : difference;
+  return capped_day_count(wrap16(static_cast<long>(second) - first));
 }
 
 namespace date_detail {

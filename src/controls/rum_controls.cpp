@@ -783,8 +783,9 @@ constexpr RumErrorLabel rum_error_labels[] = {
 namespace {
 
 // The controls of RUM `r` of a stay of `count` RUM, with the dates of the RUM, of the first RUM
-// and of the previous one (none for the first RUM).
-inline void check_one_rum(StayWorkspace& workspace, int r, int count, const RumDates& dates,
+// and of the previous one (none for the first RUM). Gives the RUM's exit day number minus its
+// entry day number, in 16 bits, which the controls worked out.
+inline int16_t check_one_rum(StayWorkspace& workspace, int r, int count, const RumDates& dates,
                    const RumDates& first_dates, const RumDates* previous_dates, const TodayOrder& today) {
   RumCheck c(workspace, r, count, dates, first_dates, previous_dates, today);
 
@@ -810,6 +811,17 @@ inline void check_one_rum(StayWorkspace& workspace, int r, int count, const RumD
   diagnosis_control(c);                                           // 20
   procedure_control(c);                                           // 21
   age_control(c);                                                 // 22
+  return c.days_in_unit;
+}
+
+// Leaves in counted_days[r] the day count that days_between gives for the RUM's two dates, from
+// `days_in_unit` (the same day numbers, wrapped the same way), for the main unit choice and the
+// RSA writer.
+void leave_day_count(StayWorkspace& workspace, int r, int16_t days_in_unit) {
+  const RumRecord& rum = workspace.rums[static_cast<std::size_t>(r)];
+  workspace.counted_days[static_cast<std::size_t>(r)] = {
+      date_detail::load_eight(rum.entry_date().data()),
+      date_detail::load_eight(rum.exit_date().data()), capped_day_count(days_in_unit)};
 }
 
 }  // namespace
@@ -824,8 +836,9 @@ void check_rum(StayWorkspace& workspace, int r) {
   read_dates(rums[static_cast<std::size_t>(r)], dates);
   read_dates(rums[0], first_dates);
   if (r > 0) read_dates(rums[static_cast<std::size_t>(r - 1)], previous_dates);
-  check_one_rum(workspace, r, count, dates, first_dates, r > 0 ? &previous_dates : nullptr,
-                make_today_order(workspace.today));
+  leave_day_count(workspace, r,
+                  check_one_rum(workspace, r, count, dates, first_dates,
+                                r > 0 ? &previous_dates : nullptr, make_today_order(workspace.today)));
 }
 
 void run_controls(StayWorkspace& workspace, const LocalTime& now) {
@@ -851,7 +864,8 @@ void run_controls(StayWorkspace& workspace, const LocalTime& now) {
                       workspace.rums[static_cast<std::size_t>(r - 1)], *previous_dates,
                       workspace.rums[0], first_dates, *dates);
     }
-    check_one_rum(workspace, r, count, *dates, first_dates, previous_dates, today);
+    leave_day_count(workspace, r,
+                    check_one_rum(workspace, r, count, *dates, first_dates, previous_dates, today));
     previous_dates = dates;
   }
 }

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/decimal.h"
-#include "controls/dates.h"
+#include "controls/day_counts.h"
 
 namespace talven {
 namespace {
@@ -95,6 +95,10 @@ void merge_run(StayWorkspace& workspace, int s, int e, GroupingObserver* observe
   auto& ps = workspace.procedure_start;
   std::copy(ds.begin() + e + 1, ds.begin() + count + 1, ds.begin() + s + 1);
   std::copy(ps.begin() + e + 1, ps.begin() + count + 1, ps.begin() + s + 1);
+  // The day counts of the RUM after the run move up with them; the merged RUM's dates are no
+  // longer those of its count, which is then counted again.
+  auto& counted = workspace.counted_days;
+  std::copy(counted.begin() + e + 1, counted.begin() + count, counted.begin() + s + 1);
 
   workspace.rum_count = static_cast<int16_t>(count - removed);
 }
@@ -115,7 +119,7 @@ int choose_main_rum(StayWorkspace& workspace, int first, int last) {
   std::array<uint16_t, 4> best_length{0, 0, 0, 0};
   for (int r = first; r <= last; ++r) {
     const RumRecord& rum = workspace.rums[r];
-    workspace.rum_length_of_stay[r] = days_between(rum.entry_date(), rum.exit_date());
+    workspace.rum_length_of_stay[r] = rum_day_count(workspace.counted_days[r], rum);
     workspace.has_classifying_procedure[r] = rum_has_classifying_procedure(workspace, r) ? 1 : 0;
 
     const int c = class_index(workspace, r);

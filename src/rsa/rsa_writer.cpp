@@ -12,6 +12,7 @@
 #include "base/decimal.h"
 #include "base/number_text.h"
 #include "controls/dates.h"
+#include "controls/day_counts.h"
 #include "stay/rum_format.h"
 #include "stay/workspace_fill.h"
 
@@ -254,10 +255,13 @@ int16_t rum_score_value(const RumRecord& rum) {
   return wrap16(read_decimal(text));
 }
 
-// The day count of a RUM as it stands, for a stay that never reached the main unit choice: kept
-// out of line, as few stays need it.
-[[gnu::noinline]] int16_t rum_day_count(const RumRecord& rum) {
-  return days_between(rum.entry_date(), rum.exit_date());
+// The day count of a RUM as it stands, for a stay that never reached the main unit choice: the
+// one the controls left when they counted these dates, else counted here. Kept out of line, as
+// few stays need it.
+[[gnu::noinline]] int16_t unchosen_day_count(const StayWorkspace& workspace, std::size_t i,
+                                             const RumRecord& rum) {
+  if (i >= workspace.counted_days.size()) return recounted_days(rum);
+  return rum_day_count(workspace.counted_days[i], rum);
 }
 
 // What the record takes from the whole run of the stay's RUM, gathered in one pass.
@@ -282,7 +286,7 @@ RumSummary summarise_rums(const StayWorkspace& workspace, std::span<const RumRec
       summary.flag = 'A';
     }
     const int16_t length = main_unit_chosen ? workspace.rum_length_of_stay[i]
-                                            : rum_day_count(rum);
+                                            : unchosen_day_count(workspace, i, rum);
     summary.total = wrap16(static_cast<long>(summary.total) + length);
     const int16_t score = rum_score_value(rum);
     if (score > summary.best_score) summary.best_score = score;

@@ -30,6 +30,16 @@ struct IndexList {
 using DiagnosisList = IndexList;
 using ProcedureList = IndexList;
 
+// The day count of one RUM (exit day number minus entry day number in 16 bits, 999 when above
+// 999) with the two dates it was counted from, each as the number date_detail::load_eight makes
+// of its eight characters. The count depends on those sixteen characters alone, so it holds for
+// any RUM whose dates are still the same.
+struct CountedDays {
+  uint64_t entry_date = 0;
+  uint64_t exit_date = 0;
+  int16_t days = 0;
+};
+
 struct StayWorkspace {
   int16_t rum_count = 0;
   std::array<RumRecord, max_rums> rums{};
@@ -52,6 +62,12 @@ struct StayWorkspace {
 
   std::array<int16_t, max_rums> rum_length_of_stay{};
   std::array<int16_t, max_rums> has_classifying_procedure{};
+
+  // Left by the controls for every RUM they check, which read both dates anyway; the main unit
+  // choice and the RSA writer take a count from here while the RUM's dates are the ones it was
+  // counted from, and count again otherwise (a unit merge, a workspace filled without the
+  // controls). See rum_day_count in controls/rum_controls.h.
+  std::array<CountedDays, max_rums> counted_days{};
 
   // Set by load_stay when the workspace holds the whole stay, and by the pipeline when the main
   // unit choice has run; cleared at the start of every stay. The RSA writer reads them.

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "controls/dates.h"
+#include "controls/day_counts.h"
+
 namespace talven {
 namespace {
 
@@ -792,6 +795,72 @@ TEST(RumControls, DatesHandedOnBetweenRumGiveTheCodesOfAFreshReading) {
   // One case in full: the entry of 5 March with a leading space, handed on along the stay.
   EXPECT_EQ(control(stay_of(" 5 32024", "15061980", "15061980")).rum_errors,
             (std::vector<int>{3, 0, 0, 0}));
+}
+
+// The controls leave every RUM's day count for the later steps of the stay: it must be the count
+// that days_between gives for the RUM's two dates, whatever their form, also when the entry was
+// handed on from the previous RUM's exit; and it must name the two dates it was counted from.
+TEST(RumControls, EachRumLeavesTheDayCountOfItsDates) {
+  const std::vector<std::string> date_forms = {
+      "05032024", "01032024", " 5 32024", "        ", "31022024", "0503202A", "00032024",
+      "01131990", "01011975", "01012200", "01011980", "31129999", "-1032024", "05031984"};
+  for (const std::string& first : date_forms) {
+    for (const std::string& second : date_forms) {
+      TestStay stay = two_rums();
+      stay.rums.push_back(TestRum{});
+      set(stay[0], f::entry_date, first);
+      set(stay[0], f::exit_date, second);
+      set(stay[1], f::entry_date, second);  // handed on from RUM 0's exit
+      set(stay[1], f::exit_date, first);
+      set(stay[2], f::entry_date, first);
+      set(stay[2], f::exit_date, first);
+      StayWorkspace w;
+      fill(w, stay);
+      run_controls(w, june_15_2024);
+      for (int r = 0; r < 3; ++r) {
+        const RumRecord& rum = w.rums[static_cast<std::size_t>(r)];
+        const int16_t expected = days_between(rum.entry_date(), rum.exit_date());
+        const CountedDays& counted = w.counted_days[static_cast<std::size_t>(r)];
+        const std::string name = '"' + first + "\" / \"" + second + "\" RUM " + std::to_string(r);
+        EXPECT_EQ(counted.days, expected) << name;
+        EXPECT_EQ(counted.entry_date, date_detail::load_eight(rum.entry_date().data())) << name;
+        EXPECT_EQ(counted.exit_date, date_detail::load_eight(rum.exit_date().data())) << name;
+      }
+    }
+  }
+  // Dates of any bytes, mostly digits, spaces and signs.
+  std::mt19937 random(20240305);
+  const std::string_view common = " 0123456789+-A";
+  const auto date = [&] {
+    std::string text(8, ' ');
+    for (char& ch : text) {
+      ch = random() % 8 == 0 ? static_cast<char>(random() % 256) : common[random() % common.size()];
+    }
+    return text;
+  };
+  for (int round = 0; round < 300; ++round) {
+    TestStay stay = two_rums();
+    set(stay[0], f::entry_date, date());
+    set(stay[0], f::exit_date, date());
+    set(stay[1], f::entry_date, round % 2 == 0 ? std::string(stay[0].exit_date()) : date());
+    set(stay[1], f::exit_date, date());
+    StayWorkspace w;
+    fill(w, stay);
+    run_controls(w, june_15_2024);
+    for (int r = 0; r < 2; ++r) {
+      const RumRecord& rum = w.rums[static_cast<std::size_t>(r)];
+      EXPECT_EQ(w.counted_days[static_cast<std::size_t>(r)].days,
+                days_between(rum.entry_date(), rum.exit_date()))
+          << '"' << rum.entry_date() << "\" / \"" << rum.exit_date() << '"';
+    }
+  }
+
+  // The chained stay in full: 1 to 5 March, then 5 to 10 March.
+  StayWorkspace w;
+  fill(w, two_rums());
+  run_controls(w, june_15_2024);
+  EXPECT_EQ(w.counted_days[0].days, 4);
+  EXPECT_EQ(w.counted_days[1].days, 5);
 }
 
 TEST(RumControls, EveryControlCodeHasALabel) {

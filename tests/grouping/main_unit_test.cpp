@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/rum_controls.h"
 #include "stay_builder.h"
 
 namespace talven {
@@ -182,6 +183,36 @@ TEST(MergeSameUnitRuns, MergedRumTakesTheMainRumWithTheRunsOuterBlocks) {
   EXPECT_EQ(choose_main_rum(w, 0, w.rum_count - 1), 0);
   EXPECT_EQ(w.rum_length_of_stay[0], 8);
   EXPECT_EQ(w.rum_length_of_stay[1], 3);
+}
+
+// The controls leave each RUM's day count in the workspace; the choice takes it only while the
+// RUM's dates are those it was counted from. A merged RUM joins the entry of one RUM to the exit
+// of another, and a later stay filled into the same workspace without the controls has dates of
+// its own: both are counted from their dates.
+TEST(ChooseMainRum, TakesTheControlsDayCountsOnlyForTheirOwnDates) {
+  constexpr LocalTime now{2024, 6, 15, 10, 30, 0, 6};
+  StayBuilder first_stay;
+  first_stay.rum("0010").dates("01032020", "03032020");
+  first_stay.rum("0010").dates("03032020", "08032020");
+  first_stay.rum("0020").dates("08032020", "20032020");
+  first_stay.rum("0030").dates("20032020", "21032020");
+  StayWorkspace w;
+  first_stay.fill(w);
+  run_controls(w, now);
+  merge_same_unit_runs(w);
+  ASSERT_EQ(w.rum_count, 3);
+  choose_main_rum(w, 0, w.rum_count - 1);
+  EXPECT_EQ(std::vector<int16_t>(w.rum_length_of_stay.begin(), w.rum_length_of_stay.begin() + 3),
+            (std::vector<int16_t>{7, 12, 1}));
+
+  StayBuilder second_stay;
+  second_stay.rum("0010").dates("01032020", "03032020");
+  second_stay.rum("0020").dates("03032020", "25032020");
+  second_stay.rum("0030").dates("25032020", "25032020");
+  second_stay.fill(w);
+  choose_main_rum(w, 0, w.rum_count - 1);
+  EXPECT_EQ(std::vector<int16_t>(w.rum_length_of_stay.begin(), w.rum_length_of_stay.begin() + 3),
+            (std::vector<int16_t>{2, 22, 0}));
 }
 
 TEST(MergeSameUnitRuns, CapsSummedCountsAt99) {
