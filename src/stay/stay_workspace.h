@@ -40,7 +40,7 @@ class StayArray {
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   // The entries the storage holds: a stay of at most that many sizes the array without growing.
-  std::size_t capacity() const { return storage_.size(); }
+  std::size_t capacity() const { return capacity_; }
 
   T& operator[](std::size_t i) { return data()[i]; }
   const T& operator[](std::size_t i) const { return data()[i]; }
@@ -55,7 +55,7 @@ class StayArray {
   // Puts `n` entries in use, none of them written (see above). On a memory failure it throws
   // std::bad_alloc and the array is left as it was.
   void resize_for_overwrite(std::size_t n) {
-    if (n > storage_.size()) [[unlikely]] storage_.resize(n);
+    if (n > capacity_) [[unlikely]] grow(n);
     size_ = n;
   }
 
@@ -75,8 +75,16 @@ class StayArray {
   }
 
  private:
-  std::vector<T> storage_;  // its size is the capacity; entries past size_ are not in use
+  // Out of line: sizing within the storage stays a compare and a store, without the register
+  // saves that a call in the same function brings.
+  [[gnu::noinline]] void grow(std::size_t n) {
+    storage_.resize(n);
+    capacity_ = storage_.size();
+  }
+
+  std::vector<T> storage_;  // entries past size_ are not in use
   std::size_t size_ = 0;
+  std::size_t capacity_ = 0;  // storage_.size(), kept to spare a division by sizeof(T)
 };
 
 using DiagnosisCode = std::array<char, 6>;
