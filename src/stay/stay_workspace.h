@@ -93,7 +93,7 @@ using ProcedureCode = std::array<char, 4>;
 // An ordered list of 16-bit indexes into diagnosis_codes or procedure_codes.
 struct IndexList {
   StayArray<int16_t> entries;  // storage; none when empty
-  int16_t count = 0;             // entries in use
+  int16_t count = 0;           // entries in use
 };
 using DiagnosisList = IndexList;
 using ProcedureList = IndexList;
