@@ -22,7 +22,7 @@ namespace talven {
 template <class Info>
 class ListedInfo {
  public:
-  ListedInfo(const IndexList& list, const std::vector<Info>& infos, const Info& unknown)
+  ListedInfo(const IndexList& list, std::span<const Info> infos, const Info& unknown)
       : entries_(list.entries.data(),
                  static_cast<std::size_t>(std::max(
                      0, std::min<int>(list.count, static_cast<int>(list.entries.size()))))),

@@ -123,9 +123,11 @@ int StayGrouping::blocking_code() const {
   return smallest;
 }
 
+// Gives the list storage for `size` entries and a count of 0. The entries are not written: the
+// builders append from entry 0 on, and every reader of a list stops at its count.
 bool StayGrouping::obtain_list(IndexList& list, int16_t size) {
   try {
-    list.entries.assign(static_cast<std::size_t>(std::max<int16_t>(size, 0)), 0);
+    list.entries.resize_for_overwrite(static_cast<std::size_t>(std::max<int16_t>(size, 0)));
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -241,7 +243,7 @@ ReturnCode group_stay(GroupingContext& context, std::span<const std::string_view
 bool fill_identity_list(IndexList& list) {
   if (list.count <= 0) return true;
   try {
-    list.entries.resize(static_cast<std::size_t>(list.count));
+    list.entries.resize_for_overwrite(static_cast<std::size_t>(list.count));
   } catch (const std::bad_alloc&) {
     list.entries.clear();
     list.count = 0;

@@ -234,7 +234,7 @@ bool is_c_range_procedure(const ProcedureCode& code) {
 // True when "Z7580" occurs anywhere in the first `slots` diagnosis slots taken as one text, a
 // match running across two slots included. The slots lie end to end in the array, so their
 // characters are searched as one run: the byte view of the slots.
-bool mentions_z7580(const std::vector<DiagnosisCode>& codes, std::size_t slots) {
+bool mentions_z7580(std::span<const DiagnosisCode> codes, std::size_t slots) {
   static_assert(sizeof(DiagnosisCode) == diagnosis_width, "diagnosis slots lie end to end");
   const std::size_t count = std::min(slots, codes.size());
   if (count == 0) return false;

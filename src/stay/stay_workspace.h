@@ -2,10 +2,13 @@
 // The single per-stay data model: the stay's RUM, its diagnosis and procedure codes in two flat
 // arrays with per-RUM start indexes, the table information of every code, the patient's age, the
 // error list and the grouping's lists. One workspace lives for the whole run; every stay
-// overwrites it. Its arrays keep their capacity between stays (no per-stay heap churn); an array
+// overwrites it. Its arrays keep their storage between stays (no per-stay heap churn); an array
 // is "none" when it is empty.
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -19,13 +22,78 @@ namespace talven {
 
 inline constexpr int max_rums = 25;
 
+// A per-stay array: the entries in use (its size) at the front of storage that only grows.
+// Sizing it for a stay (resize_for_overwrite) is a compare and a store once the storage is large
+// enough: the entries it brings into use are not written, and hold what an earlier stay left
+// there, so a stay writes every entry in use before anything reads it. The storage grows, and a
+// memory failure throws std::bad_alloc, only for a stay larger than any before it. Contiguous:
+// it converts to a span, and data() holds size() entries end to end.
+template <class T>
+class StayArray {
+ public:
+  using value_type = T;
+  using iterator = T*;
+  using const_iterator = const T*;
+
+  T* data() { return storage_.data(); }
+  const T* data() const { return storage_.data(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // The entries the storage holds: a stay of at most that many sizes the array without growing.
+  std::size_t capacity() const { return capacity_; }
+
+  T& operator[](std::size_t i) { return data()[i]; }
+  const T& operator[](std::size_t i) const { return data()[i]; }
+  T* begin() { return data(); }
+  T* end() { return data() + size_; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size_; }
+
+  // Makes the array none; the storage is kept for the next stay.
+  void clear() { size_ = 0; }
+
+  // Puts `n` entries in use, none of them written (see above). On a memory failure it throws
+  // std::bad_alloc and the array is left as it was.
+  void resize_for_overwrite(std::size_t n) {
+    if (n > capacity_) [[unlikely]] grow(n);
+    size_ = n;
+  }
+
+  // `n` entries in use, each `value`.
+  void assign(std::size_t n, const T& value) {
+    resize_for_overwrite(n);
+    std::fill_n(data(), n, value);
+  }
+  StayArray& operator=(std::initializer_list<T> values) {
+    resize_for_overwrite(values.size());
+    std::copy(values.begin(), values.end(), data());
+    return *this;
+  }
+  void push_back(const T& value) {
+    resize_for_overwrite(size_ + 1);
+    data()[size_ - 1] = value;
+  }
+
+ private:
+  // Out of line: sizing within the storage stays a compare and a store, without the register
+  // saves that a call in the same function brings.
+  [[gnu::noinline]] void grow(std::size_t n) {
+    storage_.resize(n);
+    capacity_ = storage_.size();
+  }
+
+  std::vector<T> storage_;  // entries past size_ are not in use
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;  // storage_.size(), kept to spare a division by sizeof(T)
+};
+
 using DiagnosisCode = std::array<char, 6>;
 using ProcedureCode = std::array<char, 4>;
 
 // An ordered list of 16-bit indexes into diagnosis_codes or procedure_codes.
 struct IndexList {
-  std::vector<int16_t> entries;  // storage; none when empty
-  int16_t count = 0;             // entries in use
+  StayArray<int16_t> entries;  // storage; none when empty
+  int16_t count = 0;           // entries in use
 };
 using DiagnosisList = IndexList;
 using ProcedureList = IndexList;
@@ -44,13 +112,13 @@ struct StayWorkspace {
   int16_t rum_count = 0;
   std::array<RumRecord, max_rums> rums{};
 
-  std::vector<DiagnosisCode> diagnosis_codes;
+  StayArray<DiagnosisCode> diagnosis_codes;
   std::array<int16_t, max_rums + 1> diagnosis_start{};
-  std::vector<ProcedureCode> procedure_codes;  // none when procedure_total is 0
+  StayArray<ProcedureCode> procedure_codes;  // none when procedure_total is 0
   std::array<int16_t, max_rums + 1> procedure_start{};
   int16_t procedure_total = 0;
-  std::vector<DiagnosisInfo> diagnosis_info;
-  std::vector<ProcedureInfo> procedure_info;  // none when procedure_total is 0
+  StayArray<DiagnosisInfo> diagnosis_info;
+  StayArray<ProcedureInfo> procedure_info;  // none when procedure_total is 0
 
   int16_t age_years = 0;
   int16_t age_days = 0;

@@ -36,13 +36,13 @@ FillStatus load_stay(StayWorkspace& workspace, std::span<const CheckedRumLine> l
   workspace.procedure_start[rum_count] = procedure_total;
   workspace.procedure_total = procedure_total;
 
-  // The arrays are sized once for the whole stay; they keep their capacity from earlier stays.
-  // A fill costs fewer steps than a resize from empty; the conversion writes every slot.
+  // The arrays are sized once for the whole stay, without a fill: they keep their storage from
+  // earlier stays, and the conversion writes every code slot.
   workspace.diagnosis_info.clear();
   workspace.procedure_info.clear();
   try {
-    workspace.diagnosis_codes.assign(static_cast<std::size_t>(diagnosis_total), DiagnosisCode{});
-    workspace.procedure_codes.assign(static_cast<std::size_t>(procedure_total), ProcedureCode{});
+    workspace.diagnosis_codes.resize_for_overwrite(static_cast<std::size_t>(diagnosis_total));
+    workspace.procedure_codes.resize_for_overwrite(static_cast<std::size_t>(procedure_total));
   } catch (const std::bad_alloc&) {
     workspace.diagnosis_codes.clear();
     workspace.procedure_codes.clear();
@@ -63,12 +63,16 @@ FillStatus load_stay(StayWorkspace& workspace, std::span<const CheckedRumLine> l
     std::memcpy(slots[1].data(), record.field_data(rum_field::related_diagnosis), slots[1].size());
   }
 
+  // The lookups write every field of a diagnosis info. A procedure lookup leaves the info of a
+  // code without a record as it is: its width is set to 0 first, so that it reads as unknown
+  // rather than as what an earlier stay left in that entry.
   try {
-    workspace.diagnosis_info.resize(static_cast<std::size_t>(diagnosis_total));
-    workspace.procedure_info.resize(static_cast<std::size_t>(procedure_total));
+    workspace.diagnosis_info.resize_for_overwrite(static_cast<std::size_t>(diagnosis_total));
+    workspace.procedure_info.resize_for_overwrite(static_cast<std::size_t>(procedure_total));
   } catch (const std::bad_alloc&) {
     return memory_failure(workspace);
   }
+  for (ProcedureInfo& info : workspace.procedure_info) info.width = 0;
 
   // Every slot, blank ones included, is looked up for the sex of the first RUM.
   const char sex = rum_count > 0 ? workspace.rums[0].sex() : ' ';

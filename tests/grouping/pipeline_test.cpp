@@ -269,7 +269,9 @@ TEST(FillIdentityLists, NumbersEverySlotOfANonEmptyList) {
   w.diagnosis_list.count = 5;
   w.procedure_list.count = 0;
   EXPECT_TRUE(fill_identity_lists(w));
-  EXPECT_EQ(w.diagnosis_list.entries, (std::vector<int16_t>{0, 1, 2, 3, 4}));
+  const StayArray<int16_t>& entries = w.diagnosis_list.entries;
+  EXPECT_EQ(std::vector<int16_t>(entries.begin(), entries.end()),
+            (std::vector<int16_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(w.diagnosis_list.count, 5);
   EXPECT_TRUE(w.procedure_list.entries.empty());
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/run.h"
@@ -46,16 +47,23 @@ struct InProcessRun {
   }
 };
 
+// A long RUM: many DAS, and procedures with table records (classifying ones first, a refused
+// one, repeats) in every slot.
+fuzz::RumFields long_rum(const std::string& rss) {
+  fuzz::RumFields big;
+  big.rss = rss;
+  big.dp = "E11";
+  big.das = {"J18", "N18", "K358", "A01", "B20", "C34", "D50", "R69", "E11", "J18"};
+  big.procedures = {"A001", "A002", "B012", "C050", "D999", "E050", "C050", "A001"};
+  return big;
+}
+
 TEST(RepeatedRuns, ARunWritesTheSameFilesWhateverRanBeforeItInTheProcess) {
   InProcessRun r;
   // The other run: long records (many DAS and procedures), clinic groupings that differ, a
   // rejected line, and the run's own FINESS and header.
-  fuzz::RumFields big;
+  fuzz::RumFields big = long_rum("0000900");
   big.finess = "987654321";
-  big.rss = "0000900";
-  big.dp = "E11";
-  big.das = {"J18", "N18", "K358", "A01", "B20", "C34", "D50", "R69", "E11", "J18"};
-  big.procedures = {"A001", "A002", "B012", "C050", "D999", "E050", "C050", "A001"};
   const std::string other = "987654321777  0101201931122019\r\n" +
                             fuzz::b_line("ZZ9999999", fuzz::a05_line(big)) + "\r\n" +
                             "987654321X05 rejected\r\n" + fuzz::a05_line(big) + "\r\n";
@@ -72,6 +80,62 @@ TEST(RepeatedRuns, ARunWritesTheSameFilesWhateverRanBeforeItInTheProcess) {
   EXPECT_EQ(again_status, 0);
   EXPECT_NE(between[0], first[0]);
   EXPECT_EQ(again, first);
+}
+
+// The lines of `text` after its first (the header), each without its line end.
+std::vector<std::string> records_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = text.find('\n');
+  while (at != std::string::npos && at + 1 < text.size()) {
+    const std::size_t end = text.find('\n', at + 1);
+    const std::size_t length = end == std::string::npos ? std::string::npos : end - at - 1;
+    lines.push_back(text.substr(at + 1, length));
+    at = end;
+  }
+  return lines;
+}
+
+TEST(RepeatedRuns, AStayIsWrittenAsAloneWhicheverStayCameBeforeItInTheRun) {
+  InProcessRun r;
+  // Short stays whose slots a long one used: a procedure no index record covers (its table
+  // information is "unknown"), blank ones, and none at all.
+  fuzz::RumFields unindexed;
+  unindexed.rss = "0000802";
+  unindexed.dp = "A01";
+  unindexed.das = {"E11"};
+  unindexed.procedures = {"Z999"};
+  fuzz::RumFields blank = unindexed;
+  blank.rss = "0000803";
+  blank.procedures = {"    ", "    "};
+  fuzz::RumFields bare = unindexed;
+  bare.rss = "0000804";
+  bare.das.clear();
+  bare.procedures.clear();
+  const std::vector<std::string> lines{fuzz::a05_line(long_rum("0000801")),
+                                       fuzz::a05_line(unindexed), fuzz::a05_line(blank),
+                                       fuzz::a05_line(bare)};
+
+  const std::string header = std::string(fuzz::sample_header) + "\r\n";
+  std::vector<std::string> alone;
+  for (const std::string& line : lines) {
+    int status = -1;
+    const std::vector<std::string> records = records_of(r.run(header + line + "\r\n", status)[0]);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(records.size(), 1u);
+    alone.push_back(records[0]);
+  }
+  // Each short stay after the long one, and the long one after each short one.
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    const std::size_t long_stay = 0;
+    for (const auto& [first, second] : {std::pair{long_stay, k}, std::pair{k, long_stay}}) {
+      int status = -1;
+      const std::string input = header + lines[first] + "\r\n" + lines[second] + "\r\n";
+      EXPECT_EQ(records_of(r.run(input, status)[0]),
+                (std::vector<std::string>{alone[first], alone[second]}))
+          << "stay " << first << " then stay " << second;
+      EXPECT_EQ(status, 0);
+    }
+  }
 }
 
 }  // namespace

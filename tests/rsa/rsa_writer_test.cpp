@@ -97,7 +97,8 @@ struct Stay {
   }
 
   static void set_list(IndexList& list, std::vector<int16_t> entries) {
-    list.entries = std::move(entries);
+    list.entries.clear();
+    for (int16_t entry : entries) list.entries.push_back(entry);
     list.count = static_cast<int16_t>(list.entries.size());
   }
   void list_diagnoses(std::vector<int16_t> entries) { set_list(workspace.diagnosis_list, entries); }

@@ -34,7 +34,7 @@ LineFacts line_facts(long number, std::string_view line) {
 }
 
 template <typename Code>
-std::string code_text(const std::vector<Code>& codes, long index) {
+std::string code_text(const StayArray<Code>& codes, long index) {
   if (index < 0 || static_cast<std::size_t>(index) >= codes.size()) return {};
   const Code& code = codes[static_cast<std::size_t>(index)];
   return std::string(code.data(), code.size());
@@ -42,7 +42,7 @@ std::string code_text(const std::vector<Code>& codes, long index) {
 
 // The codes named by the first `count` entries of `list`.
 template <typename Code>
-std::vector<std::string> list_codes(const IndexList& list, const std::vector<Code>& codes) {
+std::vector<std::string> list_codes(const IndexList& list, const StayArray<Code>& codes) {
   std::vector<std::string> out;
   const std::size_t count =
       std::min(static_cast<std::size_t>(std::max<int16_t>(list.count, 0)), list.entries.size());
@@ -53,7 +53,7 @@ std::vector<std::string> list_codes(const IndexList& list, const std::vector<Cod
 // Slots 0 to count - 1 in workspace order: the lists that the stay dispatch puts in place of
 // the grouping's for every return code other than "00".
 template <typename Code>
-std::vector<std::string> slot_codes(int16_t count, const std::vector<Code>& codes) {
+std::vector<std::string> slot_codes(int16_t count, const StayArray<Code>& codes) {
   std::vector<std::string> out;
   for (long k = 0; k < count; ++k) out.push_back(code_text(codes, k));
   return out;
