@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <new>
 
 #include "base/decimal.h"
 #include "stay/rum_format.h"
@@ -55,6 +54,10 @@ constexpr std::size_t rss_width = 7;
 constexpr std::size_t finess_width = 9;
 constexpr std::size_t b_prefix_width = 12;
 
+// What the stream holds in the reader's buffer while it reads the look-ahead: the 25 lines of a
+// stay and the current line, then the look-ahead, each at most its reading limit and a CR.
+static_assert((max_rums + 2) * (first_rum_line_limit + 1) <= LineReader::buffer_size);
+
 // The index in tag_rules of the tag at position 9: 'A' or 'B', then "04" or "05"; -1 for none
 // (a line too short to hold a tag has none).
 int tag_index(std::string_view line) {
@@ -103,12 +106,6 @@ long expected_length(const TagCounts& counts, const TagRule& rule) {
          4 * long{counts.procedures};
 }
 
-// Removes the line end that ends a line read, and nothing else: a line cut at its reading limit
-// or the last line of a file without a line end keeps all its characters.
-void remove_line_end(std::string& text) {
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-}
-
 bool same_rss_number(std::string_view a, std::string_view b) {
   if (a.size() >= rss_position + rss_width && b.size() >= rss_position + rss_width) {
     return a.compare(rss_position, rss_width, b.substr(rss_position, rss_width)) == 0;
@@ -136,7 +133,7 @@ void recognise_tagged(InputLine& line, RunCounters& counters) {
     // grouping in front is copied whole.
     static_assert(sizeof(ClinicGrouping) < b_prefix_width);
     std::memcpy(line.clinic_grouping.data(), line.text.data(), sizeof(ClinicGrouping));
-    line.text.erase(0, b_prefix_width);
+    line.text.remove_prefix(b_prefix_width);
     // What the B tag judged is gone with the prefix: the layout is that of the converted line.
     line.layout = read_rum_layout(line.text);
   } else {
@@ -176,10 +173,7 @@ void recognise_line(InputLine& line, RunCounters& counters) { recognise(line, co
 
 InputStream::InputStream(LineReader& reader, TextOutput& output, TextOutput& log,
                          RunCounters& counters, std::string& finess)
-    : reader_(reader), output_(output), log_(log), counters_(counters), finess_(finess) {
-  look_ahead_->text.reserve(first_rum_line_limit);
-  current_->text.reserve(first_rum_line_limit);
-}
+    : reader_(reader), output_(output), log_(log), counters_(counters), finess_(finess) {}
 
 bool InputStream::read_header_line(HeaderLine& header) {
   header.present = reader_.read_line(header_line_limit, header.text);
@@ -192,13 +186,16 @@ bool InputStream::read_header_line(HeaderLine& header) {
 }
 
 FirstLineStatus InputStream::read_first_rum_line() {
-  if (!reader_.read_line(first_rum_line_limit, look_ahead_->text)) {
+  bool ended = false;
+  reader_.release();
+  if (!reader_.read_line_view(first_rum_line_limit, look_ahead_->text, ended)) {
     end_of_input_ = true;
-    look_ahead_->text.assign(end_marker);
+    look_ahead_->text = end_marker;
     recognise_line(*look_ahead_, counters_);
     return FirstLineStatus::no_line;
   }
-  if (look_ahead_->text.size() == first_rum_line_limit) {
+  // The limit counts the line end as one character.
+  if (look_ahead_->text.size() + (ended ? 1 : 0) == first_rum_line_limit) {
     finess_.resize(finess_width);
     copy_field(look_ahead_->text, 0, finess_);
     finess_set_ = true;
@@ -206,7 +203,6 @@ FirstLineStatus InputStream::read_first_rum_line() {
     log_.write("Enregistrement sans CR+LF pour un fichier DOS\n");
     return FirstLineStatus::too_long;
   }
-  remove_line_end(look_ahead_->text);
   recognise_line(*look_ahead_, counters_);
   // The run's FINESS is the first line's, after the conversion of a B line; the report headers
   // are written with it before the first stay is handled.
@@ -216,11 +212,27 @@ FirstLineStatus InputStream::read_first_rum_line() {
   return FirstLineStatus::read;
 }
 
+// The lines still needed are held while the look-ahead is read: the stay's lines from the first
+// on, or, once the stay is over the limit of 25 lines (its lines are then never handed over) or
+// when none is kept, the current line alone. When the reader moved them to refill its buffer,
+// their views follow.
 void InputStream::read_look_ahead() {
+  const bool stay_held = stay_.count > 0 && !over_limit_;
+  reader_.hold(stay_held ? stay_.slots[0].text.data() : current_->text.data());
   bool ended = false;
-  if (!reader_.read_line_text(rum_line_limit, look_ahead_->text, ended)) {
+  const bool read = reader_.read_line_view(rum_line_limit, look_ahead_->text, ended);
+  if (reader_.moved()) [[unlikely]] {
+    current_->text = reader_.relocated(current_->text);
+    if (stay_held) {
+      for (int i = 0; i < stay_.count; ++i) {
+        std::string_view& text = stay_.slots[static_cast<std::size_t>(i)].text;
+        text = reader_.relocated(text);
+      }
+    }
+  }
+  if (!read) {
     end_of_input_ = true;
-    look_ahead_->text.assign(end_marker);
+    look_ahead_->text = end_marker;
   }
   recognise(*look_ahead_, counters_);
 }
@@ -238,25 +250,14 @@ void InputStream::write_rejection(std::string_view message) {
   if (observer_ != nullptr) observer_->on_rejection(counters_.lines_read, current_->text, message);
 }
 
-// The slot takes the current line's buffer and gives its own in exchange, so the line is not
-// copied. A slot gets room for the longest line the first time it is used, so every buffer that
-// goes round between the slots, the current line and the look-ahead can take any line without
-// growing.
-bool InputStream::keep_current_line() {
+// The slot takes the view of the current line: the line itself stays where it was read.
+void InputStream::keep_current_line() {
   StayLine& slot = stay_.slots[static_cast<std::size_t>(stay_.count)];
-  if (slot.text.capacity() < first_rum_line_limit) {
-    try {
-      slot.text.reserve(first_rum_line_limit);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-  }
-  slot.text.swap(current_->text);
+  slot.text = current_->text;
   slot.format_code = current_->format_code;
   slot.clinic_grouping = current_->clinic_grouping;
   slot.layout = current_->layout;
   ++stay_.count;
-  return true;
 }
 
 StayStatus InputStream::next_stay() {
@@ -297,11 +298,7 @@ StayStatus InputStream::next_stay() {
     }
 
     if (stay_.count < max_rums) {
-      if (!keep_current_line()) {
-        write_rejection(no_memory_message);
-        release_stay();
-        return StayStatus::memory_failure;
-      }
+      keep_current_line();
     } else {
       over_limit_ = true;
     }

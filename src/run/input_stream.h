@@ -5,8 +5,12 @@
 // consecutive lines of one RSS number into a stay of at most 25 lines, and writes a rejection
 // record to the output file for every line or stay that cannot be grouped.
 //
-// Memory: the stream holds the look-ahead line, the current line and the lines of the stay being
-// assembled; every buffer keeps its capacity, so memory does not grow with the input.
+// Memory: the lines are views into the reader's buffer, which the reader is told to hold from the
+// stay's first line (or the current line) on while the look-ahead is read. A stay's lines stay
+// valid until release_stay() or the next next_stay(). What is held is at most the 25 lines of a
+// stay, the current line and the look-ahead, 27 lines of at most 2001 bytes (a CR+LF counts as
+// one character of the reading limit): less than the reader's 65,536 bytes, so the buffer never
+// grows and memory does not grow with the input.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -52,9 +56,10 @@ inline constexpr std::size_t header_lot_number = 9;     // 3 characters
 inline constexpr std::size_t header_period_start = 14;  // DDMMYYYY
 inline constexpr std::size_t header_period_end = 22;    // DDMMYYYY
 
-// One line read from the input, its line end removed, after B-line conversion.
+// One line read from the input, its line end removed, after B-line conversion: a view of the
+// line where it was read (for the stream, in the reader's buffer).
 struct InputLine {
-  std::string text;
+  std::string_view text;
   LineFormatCode format_code = 0;
   ClinicGrouping clinic_grouping = blank_clinic_grouping;
   RumLayout layout;  // read_rum_layout of text
@@ -77,9 +82,8 @@ enum class FirstLineStatus {
 };
 
 enum class StayStatus {
-  stay_ready,      // stay() holds a complete stay of 1 to 25 lines
-  end_of_input,    // no stay is left
-  memory_failure,  // a line could not be kept: the run must end with status 1
+  stay_ready,    // stay() holds a complete stay of 1 to 25 lines
+  end_of_input,  // no stay is left
 };
 
 // Told of every rejection record the stream writes, for tools that explain what became of each
@@ -112,10 +116,11 @@ class InputStream {
   // Handles lines until a stay is complete or the input ends.
   StayStatus next_stay();
 
-  // The stay given back by the last next_stay().
+  // The stay given back by the last next_stay(); its lines are valid until release_stay() or
+  // the next next_stay().
   const StayLines& stay() const { return stay_; }
 
-  // Releases the lines of the stay (their storage is kept for the next stay).
+  // Releases the lines of the stay.
   void release_stay();
 
   // Optional, null by default: told of every rejection record written.
@@ -124,7 +129,7 @@ class InputStream {
  private:
   void read_look_ahead();
   void write_rejection(std::string_view message);
-  bool keep_current_line();
+  void keep_current_line();
 
   LineReader& reader_;
   TextOutput& output_;
