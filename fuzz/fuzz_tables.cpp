@@ -161,6 +161,7 @@ void group_sample_stays(const TablesSetup& s, std::span<const uint8_t> geographi
   run.finess = "123456789";
   open_geographic_table(run.geographic, run.tables_prefix);
   look_up_places(run.geographic, geographic_bytes);
+  handler.start_run(run);
   for (const StayLines& stay : s.stays) {
     const int status = handler.handle_stay(stay, run);
     const int code = handler.last_return_code();

@@ -105,6 +105,7 @@ int run_talven(int argc, char** argv, StayHandler& handler, InputObserver* input
   write_report_headers(run.errors, run.differences, run.finess, run.header, run.processing_time);
   if (first == FirstLineStatus::too_long) return 1;
 
+  handler.start_run(run);
   for (;;) {
     if (stream.next_stay() == StayStatus::end_of_input) break;
     if (int end = handler.handle_stay(stream.stay(), run); end != 0) return end;

@@ -24,6 +24,10 @@ void reject_stay(const StayLines& stay, RunContext& run) {
 
 GroupingStayHandler::GroupingStayHandler() : context_(std::make_unique<GroupingContext>()) {}
 
+void GroupingStayHandler::start_run(const RunContext& run) {
+  context_->tables_prefix = run.tables_prefix;
+}
+
 int GroupingStayHandler::handle_stay(const StayLines& stay, RunContext& run) {
   last_return_code_ = -1;
   // One pass over the lines: a line of wrong length rejects the stay (as has_nonconforming_line
@@ -37,7 +41,6 @@ int GroupingStayHandler::handle_stay(const StayLines& stay, RunContext& run) {
     lines_[static_cast<std::size_t>(i)] = CheckedRumLine{line.text, line.layout};
   }
   GroupingContext& context = *context_;
-  if (context.tables_prefix != run.tables_prefix) context.tables_prefix = run.tables_prefix;
   result_.return_code = {'0', '0', '\0'};
   ReturnCode code = group_stay(context, std::span(lines_.data(), stay.count), result_);
   if (context.observer != nullptr) context.observer->on_stay_grouped(context.workspace, code);
