@@ -1,6 +1,7 @@
 #include "run/input_stream.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "base/decimal.h"
@@ -108,7 +109,14 @@ long expected_length(const TagCounts& counts, const TagRule& rule) {
 
 bool same_rss_number(std::string_view a, std::string_view b) {
   if (a.size() >= rss_position + rss_width && b.size() >= rss_position + rss_width) {
-    return a.compare(rss_position, rss_width, b.substr(rss_position, rss_width)) == 0;
+    // Two overlapping words of 4 characters cover the 7 of the number.
+    static_assert(rss_width > 4 && rss_width <= 8);
+    uint32_t a_head, a_tail, b_head, b_tail;
+    std::memcpy(&a_head, a.data() + rss_position, 4);
+    std::memcpy(&b_head, b.data() + rss_position, 4);
+    std::memcpy(&a_tail, a.data() + rss_position + rss_width - 4, 4);
+    std::memcpy(&b_tail, b.data() + rss_position + rss_width - 4, 4);
+    return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
   }
   for (std::size_t k = 0; k < rss_width; ++k) {
     if (char_or_blank(a, rss_position + k) != char_or_blank(b, rss_position + k)) return false;
