@@ -223,8 +223,8 @@ FirstLineStatus InputStream::read_first_rum_line() {
 // The lines still needed are held while the look-ahead is read: the stay's lines from the first
 // on, or, once the stay is over the limit of 25 lines (its lines are then never handed over) or
 // when none is kept, the current line alone. When the reader moved them to refill its buffer,
-// their views follow.
-void InputStream::read_look_ahead() {
+// their views follow. Inline: next_stay, its one caller, reads every line through it in place.
+inline void InputStream::read_look_ahead() {
   const bool stay_held = stay_.count > 0 && !over_limit_;
   reader_.hold(stay_held ? stay_.slots[0].text.data() : current_->text.data());
   bool ended = false;
