@@ -95,6 +95,11 @@ std::ptrdiff_t LineReader::read_some(char* data, std::size_t size) {
 
 #endif
 
+void LineReader::forget_move() {
+  moved_from_ = moved_to_ = nullptr;
+  if (!retired_.empty()) std::vector<char>().swap(retired_);
+}
+
 bool LineReader::fill() {
   if (ended_ || handle_ == platform_detail::no_handle) return false;
   // Keep the line being read and the held bytes before it, at the front.

@@ -71,6 +71,8 @@ class LineReader {
   // Refills the buffer, keeping the bytes from the line being read (begin_) or from the hold,
   // whichever comes first; false at end of file, read error or after Ctrl-Z.
   bool fill();
+  // Forgets the move of the last reading call, its views relocated by now.
+  void forget_move();
   // Reads at most `size` bytes into `data`: the count read, 0 at end of file, -1 on an error.
   std::ptrdiff_t read_some(char* data, std::size_t size);
 
@@ -90,13 +92,12 @@ class LineReader {
 
 // Defined here so that the stream's reading of every line makes it in place.
 inline bool LineReader::read_line_view(std::size_t limit, std::string_view& out, bool& ended) {
-  out = {};
+  if (moved_from_ != nullptr) [[unlikely]] forget_move();
   ended = false;
-  if (moved_from_ != nullptr) {
-    moved_from_ = moved_to_ = nullptr;
-    if (!retired_.empty()) std::vector<char>().swap(retired_);
+  if (handle_ == platform_detail::no_handle || limit == 0) {
+    out = {};
+    return false;
   }
-  if (handle_ == platform_detail::no_handle || limit == 0) return false;
   // The line is the bytes from begin_ on; `taken` of them are its characters so far. A refill
   // moves them with the rest of what is kept, so begin_ is read again after each.
   std::size_t taken = 0;
