@@ -83,22 +83,26 @@ struct TagCounts {
   int procedures = 0;
 };
 
-inline TagCounts read_tag_counts(std::string_view line, const TagRule& rule) {
+// A short line: its count fields may reach beyond its end, which reads as blanks. Out of line,
+// so that the reading of the usual line, with the rule's positions as constants, is made in place.
+TagCounts read_short_line_counts(std::string_view line, const TagRule& rule) {
   TagCounts counts;
-  if (line.size() >= count_fields_end) {
-    counts.das = read_count_field(line.data() + rule.diagnosis_counts[0]);
-    if (rule.diagnosis_counts[1] != 0) {
-      counts.ignored = read_count_field(line.data() + rule.diagnosis_counts[1]);
-    }
-    counts.procedures = read_count_field(line.data() + rule.procedure_count);
-  } else {
-    // A short line: its count fields may reach beyond its end, which reads as blanks.
-    counts.das = static_cast<int>(read_decimal_at(line, rule.diagnosis_counts[0], 2));
-    if (rule.diagnosis_counts[1] != 0) {
-      counts.ignored = static_cast<int>(read_decimal_at(line, rule.diagnosis_counts[1], 2));
-    }
-    counts.procedures = static_cast<int>(read_decimal_at(line, rule.procedure_count, 2));
+  counts.das = static_cast<int>(read_decimal_at(line, rule.diagnosis_counts[0], 2));
+  if (rule.diagnosis_counts[1] != 0) {
+    counts.ignored = static_cast<int>(read_decimal_at(line, rule.diagnosis_counts[1], 2));
   }
+  counts.procedures = static_cast<int>(read_decimal_at(line, rule.procedure_count, 2));
+  return counts;
+}
+
+inline TagCounts read_tag_counts(std::string_view line, const TagRule& rule) {
+  if (line.size() < count_fields_end) [[unlikely]] return read_short_line_counts(line, rule);
+  TagCounts counts;
+  counts.das = read_count_field(line.data() + rule.diagnosis_counts[0]);
+  if (rule.diagnosis_counts[1] != 0) {
+    counts.ignored = read_count_field(line.data() + rule.diagnosis_counts[1]);
+  }
+  counts.procedures = read_count_field(line.data() + rule.procedure_count);
   return counts;
 }
 
