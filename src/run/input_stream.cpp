@@ -63,10 +63,11 @@ static_assert((max_rums + 2) * (first_rum_line_limit + 1) <= LineReader::buffer_
 // (a line too short to hold a tag has none).
 int tag_index(std::string_view line) {
   if (line.size() < tag_position + 3 || line[tag_position + 1] != '0') return -1;
-  const char letter = line[tag_position];
-  const char kind = line[tag_position + 2];
-  if ((letter != 'A' && letter != 'B') || (kind != '4' && kind != '5')) return -1;
-  return (kind == '5' ? 2 : 0) + (letter == 'B' ? 1 : 0);
+  // 'A' or 'B' reads 0 or 1, '4' or '5' reads 0 or 1; any other character reads more.
+  const unsigned letter = static_cast<unsigned char>(line[tag_position]) - unsigned{'A'};
+  const unsigned kind = static_cast<unsigned char>(line[tag_position + 2]) - unsigned{'4'};
+  if ((letter | kind) > 1) return -1;
+  return static_cast<int>(2 * kind + letter);
 }
 
 // The rule of the tag at position 9, or none.
