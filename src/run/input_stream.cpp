@@ -265,11 +265,7 @@ void InputStream::write_rejection(std::string_view message) {
 
 // The slot takes the view of the current line: the line itself stays where it was read.
 void InputStream::keep_current_line() {
-  StayLine& slot = stay_.slots[static_cast<std::size_t>(stay_.count)];
-  slot.text = current_->text;
-  slot.format_code = current_->format_code;
-  slot.clinic_grouping = current_->clinic_grouping;
-  slot.layout = current_->layout;
+  stay_.slots[static_cast<std::size_t>(stay_.count)] = *current_;
   ++stay_.count;
 }
 

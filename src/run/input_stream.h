@@ -57,13 +57,9 @@ inline constexpr std::size_t header_period_start = 14;  // DDMMYYYY
 inline constexpr std::size_t header_period_end = 22;    // DDMMYYYY
 
 // One line read from the input, its line end removed, after B-line conversion: a view of the
-// line where it was read (for the stream, in the reader's buffer).
-struct InputLine {
-  std::string_view text;
-  LineFormatCode format_code = 0;
-  ClinicGrouping clinic_grouping = blank_clinic_grouping;
-  RumLayout layout;  // read_rum_layout of text
-};
+// line where it was read (for the stream, in the reader's buffer), with what its recognition set.
+// It is what a stay keeps of the line, so that keeping it is one copy.
+using InputLine = StayLine;
 
 // Recognises `line` in place: sets its format code and clinic grouping, turns a B line into an
 // A-shaped line, counts a line of correct length in its tag's counter, and sets its layout (for
@@ -113,7 +109,8 @@ class InputStream {
   // A line that fills the limit writes the two failure lines to the log.
   FirstLineStatus read_first_rum_line();
 
-  // Handles lines until a stay is complete or the input ends.
+  // Handles lines until a stay is complete or the input ends; read_first_rum_line() comes first
+  // (the look-ahead it reads is where the reading goes on).
   StayStatus next_stay();
 
   // The stay given back by the last next_stay(); its lines are valid until release_stay() or
