@@ -211,7 +211,6 @@ FirstLineStatus InputStream::read_first_rum_line() {
   if (look_ahead_->text.size() + (ended ? 1 : 0) == first_rum_line_limit) {
     finess_.resize(finess_width);
     copy_field(look_ahead_->text, 0, finess_);
-    finess_set_ = true;
     log_.write("\nFichier au format incorrect\n");
     log_.write("Enregistrement sans CR+LF pour un fichier DOS\n");
     return FirstLineStatus::too_long;
@@ -221,7 +220,6 @@ FirstLineStatus InputStream::read_first_rum_line() {
   // are written with it before the first stay is handled.
   finess_.resize(finess_width);
   copy_field(look_ahead_->text, 0, finess_);
-  finess_set_ = true;
   return FirstLineStatus::read;
 }
 
@@ -275,12 +273,6 @@ StayStatus InputStream::next_stay() {
     std::swap(current_, look_ahead_);  // the buffers change roles; nothing is copied
     read_look_ahead();
 
-    if (!finess_set_) {
-      finess_.resize(finess_width);
-      copy_field(current_->text, 0, finess_);
-      finess_set_ = true;
-    }
-
     const bool new_stay = stay_completed_;
     stay_completed_ = false;
 
@@ -324,7 +316,5 @@ StayStatus InputStream::next_stay() {
   }
   return StayStatus::end_of_input;
 }
-
-void InputStream::release_stay() { stay_.count = 0; }
 
 }  // namespace talven

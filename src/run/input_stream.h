@@ -118,7 +118,7 @@ class InputStream {
   const StayLines& stay() const { return stay_; }
 
   // Releases the lines of the stay.
-  void release_stay();
+  void release_stay() { stay_.count = 0; }
 
   // Optional, null by default: told of every rejection record written.
   void set_observer(InputObserver* observer) { observer_ = observer; }
@@ -133,7 +133,6 @@ class InputStream {
   TextOutput& log_;
   RunCounters& counters_;
   std::string& finess_;
-  bool finess_set_ = false;
 
   // The look-ahead and the current line, which change places at every line.
   InputLine line_buffers_[2];
