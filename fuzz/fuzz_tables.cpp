@@ -57,6 +57,7 @@ constexpr std::array<const char*, 16> postcodes = {
 
 struct TablesSetup {
   std::string directory;  // ends with '/'
+  std::vector<std::vector<std::string>> texts;  // the lines the stays view
   std::vector<StayLines> stays;
 };
 
@@ -64,7 +65,8 @@ TablesSetup make_setup() {
   TablesSetup setup;
   setup.directory = fuzz::scratch_directory() + "/";
   setenv("TALVEN_NOW", fuzz::sample_now, 1);
-  for (const auto& lines : fuzz::sample_stays()) {
+  setup.texts = fuzz::sample_stays();
+  for (const auto& lines : setup.texts) {
     StayLines stay;
     for (const auto& text : lines) {
       StayLine& slot = stay.slots[static_cast<std::size_t>(stay.count++)];
@@ -159,6 +161,7 @@ void group_sample_stays(const TablesSetup& s, std::span<const uint8_t> geographi
   run.finess = "123456789";
   open_geographic_table(run.geographic, run.tables_prefix);
   look_up_places(run.geographic, geographic_bytes);
+  handler.start_run(run);
   for (const StayLines& stay : s.stays) {
     const int status = handler.handle_stay(stay, run);
     const int code = handler.last_return_code();

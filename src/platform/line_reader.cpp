@@ -16,7 +16,6 @@
 
 namespace talven {
 namespace {
-constexpr std::size_t buffer_size = 1 << 16;
 constexpr char ctrl_z = 0x1A;
 }  // namespace
 
@@ -33,6 +32,7 @@ bool LineReader::open(const std::string& path) {
   handle_ = handle;
   buffer_.resize(buffer_size);
   begin_ = end_ = 0;
+  hold_ = no_hold;
   ended_ = false;
   return true;
 }
@@ -73,6 +73,7 @@ bool LineReader::open(const std::string& path) {
   handle_ = fd;
   buffer_.resize(buffer_size);
   begin_ = end_ = 0;
+  hold_ = no_hold;
   ended_ = false;
   return true;
 }
@@ -94,13 +95,36 @@ std::ptrdiff_t LineReader::read_some(char* data, std::size_t size) {
 
 #endif
 
+void LineReader::forget_move() {
+  moved_from_ = moved_to_ = nullptr;
+  if (!retired_.empty()) std::vector<char>().swap(retired_);
+}
+
 bool LineReader::fill() {
   if (ended_ || handle_ == platform_detail::no_handle) return false;
-  // Keep the unread bytes (at most one pending CR) at the front.
-  std::size_t pending = end_ - begin_;
-  if (pending > 0 && begin_ > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, pending);
-  begin_ = 0;
-  end_ = pending;
+  // Keep the line being read and the held bytes before it, at the front.
+  const std::size_t keep = hold_ < begin_ ? hold_ : begin_;
+  const std::size_t kept = end_ - keep;
+  const char* held = hold_ == no_hold ? nullptr : buffer_.data() + hold_;
+  if (kept == buffer_.size()) {
+    // Nothing read may be dropped: a buffer twice as large takes what is kept. The one that
+    // held the views before this reading call stays until the next, for relocated().
+    std::vector<char> larger(buffer_.size() * 2);
+    std::memcpy(larger.data(), buffer_.data() + keep, kept);
+    if (held != nullptr && retired_.empty()) retired_.swap(buffer_);
+    buffer_.swap(larger);
+  } else if (keep > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + keep, kept);
+  } else {
+    held = nullptr;  // nothing moved
+  }
+  if (held != nullptr) {
+    if (moved_from_ == nullptr) moved_from_ = held;
+    moved_to_ = buffer_.data() + (hold_ - keep);
+  }
+  if (hold_ != no_hold) hold_ -= keep;
+  begin_ -= keep;
+  end_ = kept;
   std::ptrdiff_t got = read_some(buffer_.data() + end_, buffer_.size() - end_);
   if (got <= 0) {
     ended_ = true;

@@ -1,8 +1,8 @@
 #include "run/input_stream.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "base/decimal.h"
 #include "stay/rum_format.h"
@@ -55,14 +55,19 @@ constexpr std::size_t rss_width = 7;
 constexpr std::size_t finess_width = 9;
 constexpr std::size_t b_prefix_width = 12;
 
+// What the stream holds in the reader's buffer while it reads the look-ahead: the 25 lines of a
+// stay and the current line, then the look-ahead, each at most its reading limit and a CR.
+static_assert((max_rums + 2) * (first_rum_line_limit + 1) <= LineReader::buffer_size);
+
 // The index in tag_rules of the tag at position 9: 'A' or 'B', then "04" or "05"; -1 for none
 // (a line too short to hold a tag has none).
 int tag_index(std::string_view line) {
   if (line.size() < tag_position + 3 || line[tag_position + 1] != '0') return -1;
-  const char letter = line[tag_position];
-  const char kind = line[tag_position + 2];
-  if ((letter != 'A' && letter != 'B') || (kind != '4' && kind != '5')) return -1;
-  return (kind == '5' ? 2 : 0) + (letter == 'B' ? 1 : 0);
+  // 'A' or 'B' reads 0 or 1, '4' or '5' reads 0 or 1; any other character reads more.
+  const unsigned letter = static_cast<unsigned char>(line[tag_position]) - unsigned{'A'};
+  const unsigned kind = static_cast<unsigned char>(line[tag_position + 2]) - unsigned{'4'};
+  if ((letter | kind) > 1) return -1;
+  return static_cast<int>(2 * kind + letter);
 }
 
 // The rule of the tag at position 9, or none.
@@ -79,22 +84,26 @@ struct TagCounts {
   int procedures = 0;
 };
 
-inline TagCounts read_tag_counts(std::string_view line, const TagRule& rule) {
+// A short line: its count fields may reach beyond its end, which reads as blanks. Out of line,
+// so that the reading of the usual line, with the rule's positions as constants, is made in place.
+TagCounts read_short_line_counts(std::string_view line, const TagRule& rule) {
   TagCounts counts;
-  if (line.size() >= count_fields_end) {
-    counts.das = read_count_field(line.data() + rule.diagnosis_counts[0]);
-    if (rule.diagnosis_counts[1] != 0) {
-      counts.ignored = read_count_field(line.data() + rule.diagnosis_counts[1]);
-    }
-    counts.procedures = read_count_field(line.data() + rule.procedure_count);
-  } else {
-    // A short line: its count fields may reach beyond its end, which reads as blanks.
-    counts.das = static_cast<int>(read_decimal_at(line, rule.diagnosis_counts[0], 2));
-    if (rule.diagnosis_counts[1] != 0) {
-      counts.ignored = static_cast<int>(read_decimal_at(line, rule.diagnosis_counts[1], 2));
-    }
-    counts.procedures = static_cast<int>(read_decimal_at(line, rule.procedure_count, 2));
+  counts.das = static_cast<int>(read_decimal_at(line, rule.diagnosis_counts[0], 2));
+  if (rule.diagnosis_counts[1] != 0) {
+    counts.ignored = static_cast<int>(read_decimal_at(line, rule.diagnosis_counts[1], 2));
   }
+  counts.procedures = static_cast<int>(read_decimal_at(line, rule.procedure_count, 2));
+  return counts;
+}
+
+inline TagCounts read_tag_counts(std::string_view line, const TagRule& rule) {
+  if (line.size() < count_fields_end) [[unlikely]] return read_short_line_counts(line, rule);
+  TagCounts counts;
+  counts.das = read_count_field(line.data() + rule.diagnosis_counts[0]);
+  if (rule.diagnosis_counts[1] != 0) {
+    counts.ignored = read_count_field(line.data() + rule.diagnosis_counts[1]);
+  }
+  counts.procedures = read_count_field(line.data() + rule.procedure_count);
   return counts;
 }
 
@@ -103,15 +112,16 @@ long expected_length(const TagCounts& counts, const TagRule& rule) {
          4 * long{counts.procedures};
 }
 
-// Removes the line end that ends a line read, and nothing else: a line cut at its reading limit
-// or the last line of a file without a line end keeps all its characters.
-void remove_line_end(std::string& text) {
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-}
-
 bool same_rss_number(std::string_view a, std::string_view b) {
   if (a.size() >= rss_position + rss_width && b.size() >= rss_position + rss_width) {
-    return a.compare(rss_position, rss_width, b.substr(rss_position, rss_width)) == 0;
+    // Two overlapping words of 4 characters cover the 7 of the number.
+    static_assert(rss_width > 4 && rss_width <= 8);
+    uint32_t a_head, a_tail, b_head, b_tail;
+    std::memcpy(&a_head, a.data() + rss_position, 4);
+    std::memcpy(&b_head, b.data() + rss_position, 4);
+    std::memcpy(&a_tail, a.data() + rss_position + rss_width - 4, 4);
+    std::memcpy(&b_tail, b.data() + rss_position + rss_width - 4, 4);
+    return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
   }
   for (std::size_t k = 0; k < rss_width; ++k) {
     if (char_or_blank(a, rss_position + k) != char_or_blank(b, rss_position + k)) return false;
@@ -136,7 +146,7 @@ void recognise_tagged(InputLine& line, RunCounters& counters) {
     // grouping in front is copied whole.
     static_assert(sizeof(ClinicGrouping) < b_prefix_width);
     std::memcpy(line.clinic_grouping.data(), line.text.data(), sizeof(ClinicGrouping));
-    line.text.erase(0, b_prefix_width);
+    line.text.remove_prefix(b_prefix_width);
     // What the B tag judged is gone with the prefix: the layout is that of the converted line.
     line.layout = read_rum_layout(line.text);
   } else {
@@ -176,10 +186,7 @@ void recognise_line(InputLine& line, RunCounters& counters) { recognise(line, co
 
 InputStream::InputStream(LineReader& reader, TextOutput& output, TextOutput& log,
                          RunCounters& counters, std::string& finess)
-    : reader_(reader), output_(output), log_(log), counters_(counters), finess_(finess) {
-  look_ahead_->text.reserve(first_rum_line_limit);
-  current_->text.reserve(first_rum_line_limit);
-}
+    : reader_(reader), output_(output), log_(log), counters_(counters), finess_(finess) {}
 
 bool InputStream::read_header_line(HeaderLine& header) {
   header.present = reader_.read_line(header_line_limit, header.text);
@@ -192,35 +199,51 @@ bool InputStream::read_header_line(HeaderLine& header) {
 }
 
 FirstLineStatus InputStream::read_first_rum_line() {
-  if (!reader_.read_line(first_rum_line_limit, look_ahead_->text)) {
+  bool ended = false;
+  reader_.release();
+  if (!reader_.read_line_view(first_rum_line_limit, look_ahead_->text, ended)) {
     end_of_input_ = true;
-    look_ahead_->text.assign(end_marker);
+    look_ahead_->text = end_marker;
     recognise_line(*look_ahead_, counters_);
     return FirstLineStatus::no_line;
   }
-  if (look_ahead_->text.size() == first_rum_line_limit) {
+  // The limit counts the line end as one character.
+  if (look_ahead_->text.size() + (ended ? 1 : 0) == first_rum_line_limit) {
     finess_.resize(finess_width);
     copy_field(look_ahead_->text, 0, finess_);
-    finess_set_ = true;
     log_.write("\nFichier au format incorrect\n");
     log_.write("Enregistrement sans CR+LF pour un fichier DOS\n");
     return FirstLineStatus::too_long;
   }
-  remove_line_end(look_ahead_->text);
   recognise_line(*look_ahead_, counters_);
   // The run's FINESS is the first line's, after the conversion of a B line; the report headers
   // are written with it before the first stay is handled.
   finess_.resize(finess_width);
   copy_field(look_ahead_->text, 0, finess_);
-  finess_set_ = true;
   return FirstLineStatus::read;
 }
 
-void InputStream::read_look_ahead() {
+// The lines still needed are held while the look-ahead is read: the stay's lines from the first
+// on, or, once the stay is over the limit of 25 lines (its lines are then never handed over) or
+// when none is kept, the current line alone. When the reader moved them to refill its buffer,
+// their views follow. Inline: next_stay, its one caller, reads every line through it in place.
+inline void InputStream::read_look_ahead() {
+  const bool stay_held = stay_.count > 0 && !over_limit_;
+  reader_.hold(stay_held ? stay_.slots[0].text.data() : current_->text.data());
   bool ended = false;
-  if (!reader_.read_line_text(rum_line_limit, look_ahead_->text, ended)) {
+  const bool read = reader_.read_line_view(rum_line_limit, look_ahead_->text, ended);
+  if (reader_.moved()) [[unlikely]] {
+    current_->text = reader_.relocated(current_->text);
+    if (stay_held) {
+      for (int i = 0; i < stay_.count; ++i) {
+        std::string_view& text = stay_.slots[static_cast<std::size_t>(i)].text;
+        text = reader_.relocated(text);
+      }
+    }
+  }
+  if (!read) {
     end_of_input_ = true;
-    look_ahead_->text.assign(end_marker);
+    look_ahead_->text = end_marker;
   }
   recognise(*look_ahead_, counters_);
 }
@@ -238,25 +261,10 @@ void InputStream::write_rejection(std::string_view message) {
   if (observer_ != nullptr) observer_->on_rejection(counters_.lines_read, current_->text, message);
 }
 
-// The slot takes the current line's buffer and gives its own in exchange, so the line is not
-// copied. A slot gets room for the longest line the first time it is used, so every buffer that
-// goes round between the slots, the current line and the look-ahead can take any line without
-// growing.
-bool InputStream::keep_current_line() {
-  StayLine& slot = stay_.slots[static_cast<std::size_t>(stay_.count)];
-  if (slot.text.capacity() < first_rum_line_limit) {
-    try {
-      slot.text.reserve(first_rum_line_limit);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-  }
-  slot.text.swap(current_->text);
-  slot.format_code = current_->format_code;
-  slot.clinic_grouping = current_->clinic_grouping;
-  slot.layout = current_->layout;
+// The slot takes the view of the current line: the line itself stays where it was read.
+void InputStream::keep_current_line() {
+  stay_.slots[static_cast<std::size_t>(stay_.count)] = *current_;
   ++stay_.count;
-  return true;
 }
 
 StayStatus InputStream::next_stay() {
@@ -264,12 +272,6 @@ StayStatus InputStream::next_stay() {
     ++counters_.lines_read;
     std::swap(current_, look_ahead_);  // the buffers change roles; nothing is copied
     read_look_ahead();
-
-    if (!finess_set_) {
-      finess_.resize(finess_width);
-      copy_field(current_->text, 0, finess_);
-      finess_set_ = true;
-    }
 
     const bool new_stay = stay_completed_;
     stay_completed_ = false;
@@ -297,11 +299,7 @@ StayStatus InputStream::next_stay() {
     }
 
     if (stay_.count < max_rums) {
-      if (!keep_current_line()) {
-        write_rejection(no_memory_message);
-        release_stay();
-        return StayStatus::memory_failure;
-      }
+      keep_current_line();
     } else {
       over_limit_ = true;
     }
@@ -318,7 +316,5 @@ StayStatus InputStream::next_stay() {
   }
   return StayStatus::end_of_input;
 }
-
-void InputStream::release_stay() { stay_.count = 0; }
 
 }  // namespace talven

@@ -5,8 +5,12 @@
 // consecutive lines of one RSS number into a stay of at most 25 lines, and writes a rejection
 // record to the output file for every line or stay that cannot be grouped.
 //
-// Memory: the stream holds the look-ahead line, the current line and the lines of the stay being
-// assembled; every buffer keeps its capacity, so memory does not grow with the input.
+// Memory: the lines are views into the reader's buffer, which the reader is told to hold from the
+// stay's first line (or the current line) on while the look-ahead is read. A stay's lines stay
+// valid until release_stay() or the next next_stay(). What is held is at most the 25 lines of a
+// stay, the current line and the look-ahead, 27 lines of at most 2001 bytes (a CR+LF counts as
+// one character of the reading limit): less than the reader's 65,536 bytes, so the buffer never
+// grows and memory does not grow with the input.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -52,13 +56,10 @@ inline constexpr std::size_t header_lot_number = 9;     // 3 characters
 inline constexpr std::size_t header_period_start = 14;  // DDMMYYYY
 inline constexpr std::size_t header_period_end = 22;    // DDMMYYYY
 
-// One line read from the input, its line end removed, after B-line conversion.
-struct InputLine {
-  std::string text;
-  LineFormatCode format_code = 0;
-  ClinicGrouping clinic_grouping = blank_clinic_grouping;
-  RumLayout layout;  // read_rum_layout of text
-};
+// One line read from the input, its line end removed, after B-line conversion: a view of the
+// line where it was read (for the stream, in the reader's buffer), with what its recognition set.
+// It is what a stay keeps of the line, so that keeping it is one copy.
+using InputLine = StayLine;
 
 // Recognises `line` in place: sets its format code and clinic grouping, turns a B line into an
 // A-shaped line, counts a line of correct length in its tag's counter, and sets its layout (for
@@ -77,9 +78,8 @@ enum class FirstLineStatus {
 };
 
 enum class StayStatus {
-  stay_ready,      // stay() holds a complete stay of 1 to 25 lines
-  end_of_input,    // no stay is left
-  memory_failure,  // a line could not be kept: the run must end with status 1
+  stay_ready,    // stay() holds a complete stay of 1 to 25 lines
+  end_of_input,  // no stay is left
 };
 
 // Told of every rejection record the stream writes, for tools that explain what became of each
@@ -109,14 +109,16 @@ class InputStream {
   // A line that fills the limit writes the two failure lines to the log.
   FirstLineStatus read_first_rum_line();
 
-  // Handles lines until a stay is complete or the input ends.
+  // Handles lines until a stay is complete or the input ends; read_first_rum_line() comes first
+  // (the look-ahead it reads is where the reading goes on).
   StayStatus next_stay();
 
-  // The stay given back by the last next_stay().
+  // The stay given back by the last next_stay(); its lines are valid until release_stay() or
+  // the next next_stay().
   const StayLines& stay() const { return stay_; }
 
-  // Releases the lines of the stay (their storage is kept for the next stay).
-  void release_stay();
+  // Releases the lines of the stay.
+  void release_stay() { stay_.count = 0; }
 
   // Optional, null by default: told of every rejection record written.
   void set_observer(InputObserver* observer) { observer_ = observer; }
@@ -124,14 +126,13 @@ class InputStream {
  private:
   void read_look_ahead();
   void write_rejection(std::string_view message);
-  bool keep_current_line();
+  void keep_current_line();
 
   LineReader& reader_;
   TextOutput& output_;
   TextOutput& log_;
   RunCounters& counters_;
   std::string& finess_;
-  bool finess_set_ = false;
 
   // The look-ahead and the current line, which change places at every line.
   InputLine line_buffers_[2];

@@ -105,10 +105,9 @@ int run_talven(int argc, char** argv, StayHandler& handler, InputObserver* input
   write_report_headers(run.errors, run.differences, run.finess, run.header, run.processing_time);
   if (first == FirstLineStatus::too_long) return 1;
 
+  handler.start_run(run);
   for (;;) {
-    const StayStatus status = stream.next_stay();
-    if (status == StayStatus::end_of_input) break;
-    if (status == StayStatus::memory_failure) return 1;
+    if (stream.next_stay() == StayStatus::end_of_input) break;
     if (int end = handler.handle_stay(stream.stay(), run); end != 0) return end;
     stream.release_stay();
   }

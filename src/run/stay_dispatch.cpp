@@ -24,22 +24,27 @@ void reject_stay(const StayLines& stay, RunContext& run) {
 
 GroupingStayHandler::GroupingStayHandler() : context_(std::make_unique<GroupingContext>()) {}
 
+void GroupingStayHandler::start_run(const RunContext& run) {
+  context_->tables_prefix = run.tables_prefix;
+}
+
 int GroupingStayHandler::handle_stay(const StayLines& stay, RunContext& run) {
   last_return_code_ = -1;
   // One pass over the lines: a line of wrong length rejects the stay (as has_nonconforming_line
   // tells); the others are handed over with the layouts the stream read.
-  for (int i = 0; i < stay.count; ++i) {
+  // The count is read once: the stores into the table could otherwise stand for it.
+  const int count = stay.count;
+  for (int i = 0; i < count; ++i) {
     const StayLine& line = stay.slots[static_cast<std::size_t>(i)];
-    if (line.format_code == 59) {
+    if (line.format_code == 59) [[unlikely]] {
       reject_stay(stay, run);
       return 0;
     }
     lines_[static_cast<std::size_t>(i)] = CheckedRumLine{line.text, line.layout};
   }
   GroupingContext& context = *context_;
-  if (context.tables_prefix != run.tables_prefix) context.tables_prefix = run.tables_prefix;
   result_.return_code = {'0', '0', '\0'};
-  ReturnCode code = group_stay(context, std::span(lines_.data(), stay.count), result_);
+  ReturnCode code = group_stay(context, std::span(lines_.data(), count), result_);
   if (context.observer != nullptr) context.observer->on_stay_grouped(context.workspace, code);
   last_return_code_ = code;
   run.classification_version = result_.version;

@@ -14,6 +14,8 @@ namespace talven {
 class GroupingStayHandler final : public StayHandler {
  public:
   GroupingStayHandler();
+  // Takes the run's tables prefix for the pipeline.
+  void start_run(const RunContext& run) override;
   int handle_stay(const StayLines& stay, RunContext& run) override;
 
   // The pipeline's state, for tools that watch the grouping (an observer may be attached).

@@ -8,6 +8,9 @@ namespace talven {
 class StayHandler {
  public:
   virtual ~StayHandler() = default;
+  // Told once per run, before its first stay, with the run's context (tables prefix and files
+  // set); the run's settings are taken here rather than for every stay.
+  virtual void start_run(const RunContext& run) { (void)run; }
   // Handles one complete stay given back by the input stream (1 to 25 lines). Gives 0 to go
   // on with the next stay, or the exit status that ends the run at once (1 or 99).
   virtual int handle_stay(const StayLines& stay, RunContext& run) = 0;

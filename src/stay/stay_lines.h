@@ -1,9 +1,10 @@
 #pragma once
-// The lines of the stay being assembled by the input stream: up to 25 private copies of converted
-// RUM lines (B lines already turned into A-shaped lines), each with its format code and the
-// clinic's grouping that stood in front of it.
+// The lines of the stay being assembled by the input stream: up to 25 converted RUM lines (B lines
+// already turned into A-shaped lines), each with its format code and the clinic's grouping that
+// stood in front of it. The texts are views: the stream's point into its reader's buffer, and
+// whoever builds a stay by hand keeps the texts alive as long as the stay is used.
 #include <array>
-#include <string>
+#include <string_view>
 
 #include "stay/rum_format.h"
 #include "stay/stay_workspace.h"
@@ -21,7 +22,7 @@ using ClinicGrouping = std::array<char, 9>;
 inline constexpr ClinicGrouping blank_clinic_grouping{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 struct StayLine {
-  std::string text;  // the line without its line end, after B-line conversion
+  std::string_view text;  // the line without its line end, after B-line conversion
   LineFormatCode format_code = 0;
   ClinicGrouping clinic_grouping = blank_clinic_grouping;
   RumLayout layout;  // read_rum_layout of text: the dispatch hands it to the pipeline as it is

@@ -10,11 +10,16 @@
 namespace talven {
 namespace {
 
+// Opens `reader` on a file of `bytes` in `dir`.
+bool open_on(LineReader& reader, const test::TempDir& dir, std::string_view bytes) {
+  test::write_file(dir.file("in"), bytes);
+  return reader.open(dir.file("in"));
+}
+
 std::vector<std::string> read_all(std::string_view bytes, std::size_t limit) {
   test::TempDir dir;
-  test::write_file(dir.file("in"), bytes);
   LineReader reader;
-  EXPECT_TRUE(reader.open(dir.file("in")));
+  EXPECT_TRUE(open_on(reader, dir, bytes));
   std::vector<std::string> lines;
   std::string line;
   while (reader.read_line(limit, line)) lines.push_back(line);
@@ -26,9 +31,8 @@ using Lines = std::vector<std::string>;
 // The same reading through read_line_text, each line end it reports written back as "\n".
 Lines read_all_text(std::string_view bytes, std::size_t limit) {
   test::TempDir dir;
-  test::write_file(dir.file("in"), bytes);
   LineReader reader;
-  EXPECT_TRUE(reader.open(dir.file("in")));
+  EXPECT_TRUE(open_on(reader, dir, bytes));
   Lines lines;
   std::string text;
   bool ended = false;
@@ -70,6 +74,34 @@ TEST(LineReader, CrLfAcrossTheReadBufferBoundary) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], first + "\n");
   EXPECT_EQ(lines[1], "next\n");
+}
+
+TEST(LineReader, HeldLinesFollowRefillsAndGrowth) {
+  // Every line held from the first on, over 145,000 bytes: the buffer is refilled and then grows
+  // twice, and each view taken, relocated after every reading call that moved it, still reads
+  // its line.
+  Lines expected;
+  std::string bytes;
+  for (int i = 0; i < 200; ++i) {
+    expected.push_back(std::to_string(i) + std::string(700 + i % 50, static_cast<char>('a' + i % 26)));
+    bytes += expected.back() + (i % 2 == 0 ? "\r\n" : "\n");
+  }
+  test::TempDir dir;
+  LineReader reader;
+  ASSERT_TRUE(open_on(reader, dir, bytes));
+  std::vector<std::string_view> views;
+  std::string_view line;
+  bool ended = false;
+  while (reader.read_line_view(1000, line, ended)) {
+    EXPECT_TRUE(ended);
+    if (reader.moved()) {
+      for (std::string_view& view : views) view = reader.relocated(view);
+    }
+    views.push_back(line);
+    reader.hold(views.front().data());
+  }
+  ASSERT_EQ(views.size(), expected.size());
+  for (std::size_t i = 0; i < views.size(); ++i) EXPECT_EQ(views[i], expected[i]) << "line " << i;
 }
 
 // The reading rules applied one byte at a time, as the reference for the reader's block copies.

@@ -522,8 +522,10 @@ TEST(WriteRsa, WritesAStayFailedBeforeTheWorkspaceFillFromItsLines) {
   stay.set_result("90", "910", "08");
   stay.result.version = {'\0', '\0', '\0'};
   stay.lines.count = 2;
-  stay.lines.slots[0].text = a05_line("7654321", "01012024", "03012024", "00", "040", 1, 1);
-  stay.lines.slots[1].text = a05_line("7654321", "03012024", "07012024", "88", "007", 0, 0);
+  const std::string first = a05_line("7654321", "01012024", "03012024", "00", "040", 1, 1);
+  const std::string last = a05_line("7654321", "03012024", "07012024", "88", "007", 0, 0);
+  stay.lines.slots[0].text = first;
+  stay.lines.slots[1].text = last;
   stay.lines.slots[0].clinic_grouping = blank_clinic_grouping;
   Written w = write_stay(stay);
   EXPECT_EQ(w.output, std::string("7654321" "987654321" "205" "XXXXXXXXXX" "A05" "056"

@@ -94,7 +94,8 @@ TEST(LineRecognition, BLinesLoseTheirPrefixAndKeepTheClinicGrouping) {
   EXPECT_EQ(std::string(line.clinic_grouping.begin(), line.clinic_grouping.end()), "AB01234CD");
 
   // A B line of wrong length is converted all the same; other lines keep blanks.
-  InputLine wrong{b + "..", 0, {}, {}};
+  const std::string wrong_text = b + "..";
+  InputLine wrong{wrong_text, 0, {}, {}};
   recognise_line(wrong, counters);
   EXPECT_EQ(wrong.format_code, 59);
   EXPECT_EQ(wrong.text, a_part + "..");
@@ -146,7 +147,7 @@ StreamRun run_stream(std::string_view input) {
         const StayLines& stay = stream.stay();
         GivenStay given;
         for (int i = 0; i < stay.count; ++i) {
-          given.texts.push_back(stay.slots[static_cast<std::size_t>(i)].text);
+          given.texts.emplace_back(stay.slots[static_cast<std::size_t>(i)].text);
           given.codes.push_back(stay.slots[static_cast<std::size_t>(i)].format_code);
         }
         run.stays.push_back(given);
@@ -234,6 +235,35 @@ TEST(InputStream, OverLimitMarkDoesNotOutliveARejectedLine) {
   EXPECT_EQ(run.stays[0].texts.size(), 1u);
   EXPECT_EQ(run.output, header_copy + rejection(test::test_finess, 27, unknown_line_message));
   EXPECT_EQ(run.counters.stays_closed, 1);
+}
+
+TEST(InputStream, StaysOfLongLinesSurviveTheReadersRefills) {
+  // Stays of 1 to 25 lines of 1,750 to 1,998 characters (B lines, lines of wrong length, LF and
+  // CR+LF among them) and stays over the limit between them, about 1 MB in all: the reader's
+  // buffer of 65,536 bytes is refilled under every part of a stay, and each stay still comes
+  // out as its lines were written.
+  std::string input = lines_lf(test::test_header);
+  std::vector<std::vector<std::string>> expected;
+  for (int s = 0; s < 45; ++s) {
+    const std::string rss = std::to_string(1000000 + s);
+    const int count = s % 9 == 4 ? 26 + s % 3 : 1 + (s * 11) % 25;
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) {
+      const std::string a = with(a05(rss, 99, 80, 50 - i), 150, std::to_string(s * 100 + i));
+      const bool b = (s + i) % 3 == 0;
+      std::string line = b ? b_line("CLINIC.GH", "B05", a) : a;
+      if ((s + i) % 4 == 1) line.resize(1998, '.');  // wrong length: kept, with code 59
+      input += line + ((s + i) % 2 == 0 ? "\r\n" : "\n");
+      texts.push_back(b ? line.substr(12) : line);
+    }
+    if (count <= 25) expected.push_back(texts);
+  }
+  const StreamRun run = run_stream(input);
+  ASSERT_EQ(run.stays.size(), expected.size());
+  for (std::size_t s = 0; s < expected.size(); ++s) {
+    EXPECT_EQ(run.stays[s].texts, expected[s]) << "stay " << s;
+  }
+  EXPECT_EQ(run.counters.stays_closed, 45);
 }
 
 TEST(InputStream, StaysAreRunsOfOneRssNumber) {

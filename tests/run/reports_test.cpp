@@ -70,7 +70,8 @@ TEST(ReportHeaders, MissingFinessAndHeaderFieldsAreBlank) {
 
 TEST(StayEntries, GroupingErrorAndC05Line) {
   StayLines stay;
-  stay.slots[0].text = test::a04("0012345");
+  const std::string line = test::a04("0012345");
+  stay.slots[0].text = line;
   stay.count = 1;
   GroupingResult result;
   result.ghm = {'9', '0', '0', '\0'};

@@ -30,6 +30,7 @@ class StayRecorder final : public StayHandler,
   StayRecorder(const StayRecorder&) = delete;
   StayRecorder& operator=(const StayRecorder&) = delete;
 
+  void start_run(const RunContext& run) override { grouping_.start_run(run); }
   int handle_stay(const StayLines& stay, RunContext& run) override;
 
   void on_merge(int first, int last, int main_rum) override;
