@@ -137,8 +137,13 @@ StayProfile fill_stay_profile(const StayWorkspace& workspace) {
   return profile;
 }
 
-int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& tables,
-                           GroupingResult& result, GroupingObserver* observer) {
+namespace {
+
+// The walk, made once with an observer and once without: a walk with no observer attached, the
+// usual case, tests for one at no node.
+template <bool Observed>
+int16_t walk(StayWorkspace& workspace, const GroupingTables& tables, GroupingResult& result,
+             GroupingObserver* observer) {
   const TableFile& tree = tables.tree;
   WalkState state{workspace, tables.diagnoses, StayProfile{}, TreeNode{}};
 
@@ -175,9 +180,9 @@ int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& table
     }
     const int16_t r = node_tests[static_cast<std::size_t>(test)](state);
     const long next = static_cast<long>(state.node.child_base) + r;
-    if (observer != nullptr) [[unlikely]] observer->on_node(NodeVisit{number, state.node, r, next});
+    if constexpr (Observed) observer->on_node(NodeVisit{number, state.node, r, next});
 
-    if (test != long_jump_test && r > state.node.p3) [[unlikely]] {
+    if (r > state.node.p3 && test != long_jump_test) [[unlikely]] {
       return fail_walk(workspace, result, observer, WalkFailure::result_above_p3, number);
     }
     if (!admissible(next)) [[unlikely]] {
@@ -198,12 +203,20 @@ int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& table
       leaf.child_base >= 1000) [[unlikely]] {
     return fail_walk(workspace, result, observer, WalkFailure::leaf_out_of_range, number);
   }
-  if (observer != nullptr) [[unlikely]] observer->on_leaf(number, leaf);
+  if constexpr (Observed) observer->on_leaf(number, leaf);
   write_leaf_number(result.cmd, leaf.p2);
   write_leaf_number(result.ghm, leaf.child_base);
   write_leaf_number(result.return_code, leaf.p1);
   if (leaf.p1 != 0) record_error(workspace.errors, ErrorKind::grouping, leaf.p1, 0);
   return leaf.p1;
+}
+
+}  // namespace
+
+int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& tables,
+                           GroupingResult& result, GroupingObserver* observer) {
+  if (observer != nullptr) [[unlikely]] return walk<true>(workspace, tables, result, observer);
+  return walk<false>(workspace, tables, result, nullptr);
 }
 
 }  // namespace talven
