@@ -139,50 +139,63 @@ StayProfile fill_stay_profile(const StayWorkspace& workspace) {
 
 namespace {
 
-// The walk, made once with an observer and once without: a walk with no observer attached, the
-// usual case, tests for one at no node.
-template <bool Observed>
+// The nodes of the tree as the walk reads them: `count` nodes of `record_length` bytes. When every
+// node lies inside the file with its first 6 bytes, the usual case, `in_place` points at node 0
+// and admissible nodes are decoded where they lie without a bounds check each; otherwise it is
+// nullptr and each node is read on its own.
+struct TreeNodes {
+  const TableFile& tree;
+  long count;
+  uint32_t record_length;
+  const uint8_t* in_place;
+};
+
+TreeNodes tree_nodes(const TableFile& tree) {
+  const long count = tree_node_count(tree);
+  const uint32_t record_length = tree.blocks[0].record_length;
+  const uint32_t tree_size = static_cast<uint32_t>(count) * record_length;  // <= block size
+  const uint8_t* in_place = record_length >= 6 ? table_bytes_in_place(tree, 0, 0, tree_size) : nullptr;
+  return {tree, count, record_length, in_place};
+}
+
+// The walk, made for the three ways it runs: with no observer and the nodes in place, the usual
+// case, where no node tests for an observer or for where the nodes lie; with no observer and each
+// node read on its own; with an observer, each node read on its own.
+template <bool Observed, bool InPlace>
 int16_t walk(StayWorkspace& workspace, const GroupingTables& tables, GroupingResult& result,
-             GroupingObserver* observer) {
-  const TableFile& tree = tables.tree;
-  WalkState state{workspace, tables.diagnoses, StayProfile{}, TreeNode{}};
+             GroupingObserver* observer, const TreeNodes& tree) {
+  WalkState state{workspace, tables.diagnoses};
 
   // is_admissible_node with the node count taken once: the tree does not change during a walk.
-  const long node_count = tree_node_count(tree);
+  const long node_count = tree.count;
   const auto admissible = [node_count](long n) { return n >= 0 && n < node_count; };
-
-  // When every node lies inside the file with its first 6 bytes, the usual case, admissible nodes
-  // are decoded where they lie without a bounds check each; otherwise each is read on its own.
-  const uint32_t record_length = tree.blocks[0].record_length;
-  const uint32_t tree_size = static_cast<uint32_t>(node_count) * record_length;  // <= block size
-  const uint8_t* nodes = record_length >= 6 ? table_bytes_in_place(tree, 0, 0, tree_size) : nullptr;
+  const uint8_t* const nodes = tree.in_place;
+  const uint32_t record_length = tree.record_length;
   const auto read_node = [&tree, nodes, record_length](long n) {
-    if (nodes != nullptr) [[likely]] {
-      return decode_tree_node(nodes + static_cast<std::size_t>(n) * record_length);
-    }
-    return read_tree_node(tree, n);
+    if constexpr (InPlace) return decode_tree_node(nodes + static_cast<std::size_t>(n) * record_length);
+    return read_tree_node(tree.tree, n);
   };
 
   long number = 0;
   if (!admissible(number)) [[unlikely]] {
     return fail_walk(workspace, result, observer, WalkFailure::root_not_admissible, number);
   }
-  state.node = read_node(number);
+  TreeNode node = read_node(number);
 
   // A walk over distinct nodes makes fewer moves than the tree has nodes; one move more can only
   // come back to a node already visited, so the walk stops there instead of running forever.
   const long move_limit = node_count;
   long moves = 0;
-  while (state.node.test != leaf_test) {
-    const int16_t test = state.node.test;
-    if (test < 0 || test >= node_test_count) [[unlikely]] {
+  while (node.test != leaf_test) {
+    int16_t r = 0;
+    if (!run_node_test(state, node.test, static_cast<unsigned>(node.p1), static_cast<unsigned>(node.p2),
+                       r)) [[unlikely]] {
       return fail_walk(workspace, result, observer, WalkFailure::unknown_test, number);
     }
-    const int16_t r = node_tests[static_cast<std::size_t>(test)](state);
-    const long next = static_cast<long>(state.node.child_base) + r;
-    if constexpr (Observed) observer->on_node(NodeVisit{number, state.node, r, next});
+    const long next = static_cast<long>(node.child_base) + r;
+    if constexpr (Observed) observer->on_node(NodeVisit{number, node, r, next});
 
-    if (r > state.node.p3 && test != long_jump_test) [[unlikely]] {
+    if (r > node.p3 && node.test != long_jump_test) [[unlikely]] {
       return fail_walk(workspace, result, observer, WalkFailure::result_above_p3, number);
     }
     if (!admissible(next)) [[unlikely]] {
@@ -193,10 +206,10 @@ int16_t walk(StayWorkspace& workspace, const GroupingTables& tables, GroupingRes
     }
     ++moves;
     number = next;
-    state.node = read_node(number);
+    node = read_node(number);
   }
 
-  const TreeNode& leaf = state.node;
+  const TreeNode& leaf = node;
   // p1 and p2 come from bytes and are never negative; compared as unsigned, a negative value
   // would still end the walk instead of reaching the digit table.
   if (static_cast<uint16_t>(leaf.p1) >= 100 || static_cast<uint16_t>(leaf.p2) >= 100 ||
@@ -215,8 +228,10 @@ int16_t walk(StayWorkspace& workspace, const GroupingTables& tables, GroupingRes
 
 int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& tables,
                            GroupingResult& result, GroupingObserver* observer) {
-  if (observer != nullptr) [[unlikely]] return walk<true>(workspace, tables, result, observer);
-  return walk<false>(workspace, tables, result, nullptr);
+  const TreeNodes tree = tree_nodes(tables.tree);
+  if (observer != nullptr) [[unlikely]] return walk<true, false>(workspace, tables, result, observer, tree);
+  if (tree.in_place == nullptr) [[unlikely]] return walk<false, false>(workspace, tables, result, nullptr, tree);
+  return walk<false, true>(workspace, tables, result, nullptr, tree);
 }
 
 }  // namespace talven

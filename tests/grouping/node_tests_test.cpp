@@ -236,8 +236,10 @@ TEST(NodeTests, ConstantZero) {  // tests 11 and 12
   // Entry 12 marks leaves; its routine still gives 0.
   StayWorkspace workspace;
   TableFile no_table;
-  WalkState state{workspace, no_table, StayProfile{}, TreeNode{}};
-  EXPECT_EQ(node_tests[12](state), 0);
+  WalkState state{workspace, no_table};
+  int16_t result = -1;
+  EXPECT_TRUE(run_node_test(state, leaf_test, 0, 0, result));
+  EXPECT_EQ(result, 0);
 }
 
 TEST(NodeTests, DpByteEquals) {  // test 13
