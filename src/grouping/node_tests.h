@@ -58,8 +58,7 @@ struct WalkState {
         diagnoses(diagnosis_table),
         diagnosis_list(w.diagnosis_list, w.diagnosis_info, unknown_diagnosis),
         procedure_list(w.procedure_list, w.procedure_info, unknown_procedure),
-        main_dp(&diagnosis_list.at_or_unknown(0)),
-        main_dr(&diagnosis_list.at_or_unknown(1)) {}
+        main_dp(&diagnosis_list.at_or_unknown(0)) {}
 
   StayWorkspace& workspace;   // lists, table information, ages, error list
   const TableFile& diagnoses; // the open diag10cr.tab, for rows of the CMA exclusion matrix
@@ -67,11 +66,13 @@ struct WalkState {
   // values the tests take from the stay through profile_value.
   bool dr_active = true;
   // The lists and the table information of their entries, which do not change during a walk,
-  // taken once when the walk starts; main_dp and main_dr are entries 0 and 1 of the list.
+  // taken once when the walk starts; main_dp is entry 0 of the list. Entry 1, the main DR, is
+  // taken by the few tests that read it.
   ListedInfo<DiagnosisInfo> diagnosis_list;
   ListedInfo<ProcedureInfo> procedure_list;
   const DiagnosisInfo* main_dp;
-  const DiagnosisInfo* main_dr;
+
+  const DiagnosisInfo& main_dr() const { return diagnosis_list.at_or_unknown(1); }
 };
 
 inline constexpr int node_test_count = 33;
@@ -203,13 +204,13 @@ inline int16_t threshold(unsigned p1, unsigned p2) { return wrap16(static_cast<l
       result = 0;
       return true;
     case 25:  // the main DR's attribute byte p1, as a signed branch, while the DR counts
-      result = s.dr_active ? signed_byte(s.main_dr->attribute(p1)) : int16_t{0};
+      result = s.dr_active ? signed_byte(s.main_dr().attribute(p1)) : int16_t{0};
       return true;
     case 26:  // the main DR counts and has the attribute
-      result = yes(s.dr_active && has_attribute(s.main_dr->attribute(p1), p2));
+      result = yes(s.dr_active && has_attribute(s.main_dr().attribute(p1), p2));
       return true;
     case 27: {  // the main DR's attribute byte p1 equals p2: the byte while the DR counts, else 1
-      const int16_t byte = signed_byte(s.main_dr->attribute(p1));
+      const int16_t byte = signed_byte(s.main_dr().attribute(p1));
       result = byte != static_cast<int>(p2) ? int16_t{0} : (s.dr_active ? byte : int16_t{1});
       return true;
     }

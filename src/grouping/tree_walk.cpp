@@ -51,9 +51,8 @@ void write_leaf_number(std::array<char, 4>& field, int value) {
   std::memcpy(field.data(), leaf_texts<3, 1000>[static_cast<std::size_t>(value)].data(), field.size());
 }
 
-int16_t fail_walk(StayWorkspace& workspace, GroupingResult& result, GroupingObserver* observer,
-                  WalkFailure reason, long number) {
-  if (observer != nullptr) observer->on_walk_failure(reason, number);
+// The end of a walk on a malformed tree: "90", "910", "04" and `general` error 4.
+int16_t fail_walk(StayWorkspace& workspace, GroupingResult& result) {
   write_text(result.cmd, "90");
   write_text(result.ghm, "910");
   write_text(result.return_code, "04");
@@ -176,9 +175,13 @@ int16_t walk(StayWorkspace& workspace, const GroupingTables& tables, GroupingRes
     return read_tree_node(tree.tree, n);
   };
 
-  long number = 0;
+  long number = 0;  // the node being run; the walk tells it only to an observer
+  const auto fail = [&](WalkFailure reason) {
+    if constexpr (Observed) observer->on_walk_failure(reason, number);
+    return fail_walk(workspace, result);
+  };
   if (!admissible(number)) [[unlikely]] {
-    return fail_walk(workspace, result, observer, WalkFailure::root_not_admissible, number);
+    return fail(WalkFailure::root_not_admissible);
   }
   TreeNode node = read_node(number);
 
@@ -190,19 +193,19 @@ int16_t walk(StayWorkspace& workspace, const GroupingTables& tables, GroupingRes
     int16_t r = 0;
     if (!run_node_test(state, node.test, static_cast<unsigned>(node.p1), static_cast<unsigned>(node.p2),
                        r)) [[unlikely]] {
-      return fail_walk(workspace, result, observer, WalkFailure::unknown_test, number);
+      return fail(WalkFailure::unknown_test);
     }
     const long next = static_cast<long>(node.child_base) + r;
     if constexpr (Observed) observer->on_node(NodeVisit{number, node, r, next});
 
     if (r > node.p3 && node.test != long_jump_test) [[unlikely]] {
-      return fail_walk(workspace, result, observer, WalkFailure::result_above_p3, number);
+      return fail(WalkFailure::result_above_p3);
     }
     if (!admissible(next)) [[unlikely]] {
-      return fail_walk(workspace, result, observer, WalkFailure::node_not_admissible, number);
+      return fail(WalkFailure::node_not_admissible);
     }
     if (moves >= move_limit) [[unlikely]] {
-      return fail_walk(workspace, result, observer, WalkFailure::move_limit, number);
+      return fail(WalkFailure::move_limit);
     }
     ++moves;
     number = next;
@@ -214,7 +217,7 @@ int16_t walk(StayWorkspace& workspace, const GroupingTables& tables, GroupingRes
   // would still end the walk instead of reaching the digit table.
   if (static_cast<uint16_t>(leaf.p1) >= 100 || static_cast<uint16_t>(leaf.p2) >= 100 ||
       leaf.child_base >= 1000) [[unlikely]] {
-    return fail_walk(workspace, result, observer, WalkFailure::leaf_out_of_range, number);
+    return fail(WalkFailure::leaf_out_of_range);
   }
   if constexpr (Observed) observer->on_leaf(number, leaf);
   write_leaf_number(result.cmd, leaf.p2);
