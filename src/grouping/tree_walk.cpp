@@ -170,7 +170,7 @@ int16_t walk(StayWorkspace& workspace, const GroupingTables& tables, GroupingRes
   const auto admissible = [node_count](long n) { return n >= 0 && n < node_count; };
   const uint8_t* const nodes = tree.in_place;
   const uint32_t record_length = tree.record_length;
-  const auto read_node = [&tree, nodes, record_length](long n) {
+  const auto read_node = [&](long n) {
     if constexpr (InPlace) return decode_tree_node(nodes + static_cast<std::size_t>(n) * record_length);
     return read_tree_node(tree.tree, n);
   };
