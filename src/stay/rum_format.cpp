@@ -59,16 +59,18 @@ int count_at(std::string_view line, std::size_t pos) {
   return static_cast<int>(read_decimal_at(line, pos, 2));
 }
 
-// The N characters of `line` from `pos` into `out`: one fixed-size copy when the field lies
-// within the line (always so for a line of the length its counts call for), blanks for the part
-// of it beyond the line's end otherwise.
-template <std::size_t N>
+// The N characters of `line` from `pos` into `out`. `Checked` false: the caller has made sure
+// the field lies within the line, so it is one fixed-size copy. `Checked` true: the part of the
+// field beyond the line's end is copied as blanks.
+template <std::size_t N, bool Checked>
 void copy_fixed(std::string_view line, std::size_t pos, char* out) {
-  if (pos <= line.size() && N <= line.size() - pos) {
-    std::memcpy(out, line.data() + pos, N);
-  } else {
-    copy_field(line, pos, std::span<char>(out, N));
+  if constexpr (Checked) {
+    if (pos > line.size() || N > line.size() - pos) {
+      copy_field(line, pos, std::span<char>(out, N));
+      return;
+    }
   }
+  std::memcpy(out, line.data() + pos, N);
 }
 
 // The fixed part of a line, the `size` characters in front of its first DAS code: the line
@@ -86,8 +88,9 @@ void fill_blanks(char* out) {
 }
 
 // The first 6 characters of a format-2000 diagnosis field, trailing '+' made spaces.
+template <bool Checked>
 void copy_code_2000(std::string_view line, std::size_t pos, char* out) {
-  copy_fixed<stored_code_width>(line, pos, out);
+  copy_fixed<stored_code_width, Checked>(line, pos, out);
   strip_trailing_plus(std::span<char, 6>(out, stored_code_width));
 }
 
@@ -96,36 +99,77 @@ void copy_code_2000(const char* field, char* out) {
   strip_trailing_plus(std::span<char, 6>(out, stored_code_width));
 }
 
+using Conversion = void (*)(std::string_view, const RumLayout&, char*, std::span<StoredDasCode>,
+                           std::span<StoredProcedureCode>);
+
+// A line shorter than the fields its conversion reads, converted by `checked`: kept out of line,
+// as no line of the length its counts call for comes here.
+[[gnu::noinline, gnu::cold]] void convert_short_line(Conversion checked, std::string_view line,
+                                                     const RumLayout& layout, char* record,
+                                                     std::span<StoredDasCode> das,
+                                                     std::span<StoredProcedureCode> procedures) {
+  checked(line, layout, record, das, procedures);
+}
+
+// The characters a conversion reads: up to the end of the last DAS code it copies or of the last
+// procedure code, whichever lies further. A line that holds them all is converted without a
+// bound check per field.
+std::size_t read_end(std::size_t das_end, std::size_t procedures_start, std::size_t procedures) {
+  return std::max(das_end, procedures_start + procedure_width * procedures);
+}
+
 // The two conversions are written once for both versions of their layout; `Prefix` (the width
-// of the prefix zone, 0 or 16) makes every offset a constant.
-template <std::size_t Prefix>
+// of the prefix zone, 0 or 16) makes every offset a constant. Each is instantiated twice: for a
+// line that holds every field it reads (`Checked` false, nearly every line: a line of the length
+// its counts call for) and, out of line, for a shorter one, whose fields past its end read as
+// blanks.
+template <std::size_t Prefix, bool Checked = false>
 void convert_format_97(std::string_view line, const RumLayout& layout, char* record,
                        std::span<StoredDasCode> das, std::span<StoredProcedureCode> procedures) {
   constexpr Format97Offsets at = format_97(Prefix);
+  const std::size_t procedures_start = at.codes + das_width_97 * rum_entries(layout.das_count);
+  if constexpr (!Checked) {
+    if (line.size() < read_end(at.codes + das_width_97 * das.size(), procedures_start,
+                               procedures.size())) [[unlikely]] {
+      return convert_short_line(convert_format_97<Prefix, true>, line, layout, record, das,
+                                procedures);
+    }
+  }
   std::array<char, at.codes> spare;
-  const char* fixed = fixed_part(line, at.codes, spare);
+  const char* fixed = Checked ? fixed_part(line, at.codes, spare) : line.data();
   std::memcpy(record, fixed, 19);
   std::memcpy(record + 19, fixed + at.birth_date, 85 - 19);
   fill_blanks<rum_field::related_diagnosis.width>(record + rum_field::related_diagnosis.offset);
 
   std::size_t pos = at.codes;
   for (StoredDasCode& code : das) {
-    copy_fixed<das_width_97>(line, pos, code.data());
+    copy_fixed<das_width_97, Checked>(line, pos, code.data());
     pos += das_width_97;
   }
-  pos = at.codes + das_width_97 * rum_entries(layout.das_count);
+  pos = procedures_start;
   for (StoredProcedureCode& code : procedures) {
-    copy_fixed<procedure_width>(line, pos, code.data());
+    copy_fixed<procedure_width, Checked>(line, pos, code.data());
     pos += procedure_width;
   }
 }
 
-template <std::size_t Prefix>
+template <std::size_t Prefix, bool Checked = false>
 void convert_format_2000(std::string_view line, const RumLayout& layout, char* record,
                          std::span<StoredDasCode> das, std::span<StoredProcedureCode> procedures) {
   constexpr Format2000Offsets at = format_2000(Prefix);
+  // The ignored entries are skipped.
+  const std::size_t procedures_start = at.codes +
+                                       das_width_2000 * rum_entries(layout.das_count) +
+                                       ignored_width * rum_entries(layout.ignored_count);
+  if constexpr (!Checked) {
+    if (line.size() < read_end(at.codes + das_width_2000 * das.size(), procedures_start,
+                               procedures.size())) [[unlikely]] {
+      return convert_short_line(convert_format_2000<Prefix, true>, line, layout, record, das,
+                                procedures);
+    }
+  }
   std::array<char, at.codes> spare;
-  const char* fixed = fixed_part(line, at.codes, spare);
+  const char* fixed = Checked ? fixed_part(line, at.codes, spare) : line.data();
   std::memcpy(record, fixed, 19);
   std::memcpy(record + 19, fixed + at.birth_date, 52 - 19);
   fill_blanks<2>(record + rum_field::short_stay_code.offset);  // short-stay code and X flag
@@ -140,14 +184,12 @@ void convert_format_2000(std::string_view line, const RumLayout& layout, char* r
 
   std::size_t pos = at.codes;
   for (StoredDasCode& code : das) {
-    copy_code_2000(line, pos, code.data());
+    copy_code_2000<Checked>(line, pos, code.data());
     pos += das_width_2000;
   }
-  // The ignored entries are skipped.
-  pos = at.codes + das_width_2000 * rum_entries(layout.das_count) +
-        ignored_width * rum_entries(layout.ignored_count);
+  pos = procedures_start;
   for (StoredProcedureCode& code : procedures) {
-    copy_fixed<procedure_width>(line, pos, code.data());
+    copy_fixed<procedure_width, Checked>(line, pos, code.data());
     pos += procedure_width;
   }
 }

@@ -196,6 +196,13 @@ TEST(RumFormat, ConversionNeverReadsOutsideTheLine) {
       expect_layout_of(line);
       const ConvertedRum out = convert(line);
       EXPECT_EQ(out.size(), rum_record_size + 6u * nd + 4u * np) << full.substr(9, 3) << length;
+      // Blanks past the end: the line padded with blanks to the length its counts call for
+      // converts the same.
+      const long expected = expected_rum_length(line);
+      ASSERT_GE(expected, 0) << full.substr(9, 3) << length;
+      std::string padded = line;
+      padded.resize(std::max(line.size(), static_cast<std::size_t>(expected)), ' ');
+      EXPECT_EQ(convert(padded), out) << full.substr(9, 3) << length;
     }
   }
   std::mt19937 random(7);
