@@ -7,6 +7,7 @@
 // block of text: the 91-character RumRecord followed by the DAS and procedure codes.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
@@ -29,11 +30,17 @@ inline int read_count(std::string_view field) {
 }
 
 // read_count of the two characters at `field`, both within the text. Two digits, the form of
-// nearly every count, are read at once.
+// nearly every count, are read at once: the two characters as one 16-bit number, the tens in
+// its low byte, less "00" in each byte. Both are digits when no byte went below 0 (a borrow
+// sets bit 7 of the low byte or the bits above 16) and none exceeds 9 (adding 0x76 sets bit 7).
+// Multiplied by 10 x 256 + 1, the number holds 10 x tens + ones in its second byte.
 inline int read_count_field(const char* field) {
-  const unsigned tens = static_cast<unsigned char>(field[0]) - unsigned{'0'};
-  const unsigned ones = static_cast<unsigned char>(field[1]) - unsigned{'0'};
-  if (tens <= 9 && ones <= 9) return static_cast<int>(tens * 10 + ones);
+  const uint32_t pair = static_cast<uint32_t>(static_cast<unsigned char>(field[0])) |
+                        static_cast<uint32_t>(static_cast<unsigned char>(field[1])) << 8;
+  const uint32_t digits = pair - 0x3030u;
+  if (((digits | (digits + 0x7676u)) & 0xFFFF8080u) == 0) {
+    return static_cast<int>((digits * 0x0A01u) >> 8 & 0xFFu);
+  }
   return static_cast<int>(read_decimal(std::string_view(field, 2)));
 }
 
