@@ -229,9 +229,16 @@ const char* fixed_text(std::string_view line, std::array<char, Codes>& spare) {
 template <bool Checked>
 void copy_procedures(std::string_view line, std::size_t pos,
                      std::span<StoredProcedureCode> procedures) {
-  for (StoredProcedureCode& code : procedures) {
-    copy_fixed<procedure_width, Checked>(line, pos, code.data());
-    pos += procedure_width;
+  if constexpr (!Checked) {
+    // The codes lie side by side in the line as in their slots: one copy of them all.
+    if (!procedures.empty()) {
+      std::memcpy(procedures.data(), line.data() + pos, procedures.size_bytes());
+    }
+  } else {
+    for (StoredProcedureCode& code : procedures) {
+      copy_fixed<procedure_width, true>(line, pos, code.data());
+      pos += procedure_width;
+    }
   }
 }
 
