@@ -202,11 +202,6 @@ void copy_code_2000(std::string_view line, std::size_t pos, char* out) {
   strip_trailing_plus(std::span<char, 6>(out, stored_code_width));
 }
 
-inline void copy_code_2000(const char* field, char* out) {
-  std::memcpy(out, field, stored_code_width);
-  strip_trailing_plus(std::span<char, 6>(out, stored_code_width));
-}
-
 // True when the line ends before a field the conversion reads: the last DAS code it copies
 // (ending at `das_end`) or the last of its `procedures` codes (from `procedures_start`). A line
 // that holds them all is converted without a bound check per field; the checked conversion
@@ -291,14 +286,29 @@ template <std::size_t Prefix, bool Checked = false>
   std::memcpy(record, fixed, 19);
   std::memcpy(record + 19, fixed + at.birth_date, 52 - 19);
   fill_blanks<2>(record + rum_field::short_stay_code.offset);  // short-stay code and X flag
-  std::memcpy(record + rum_field::postcode.offset, fixed + at.postcode, 11);
+  // Three fields are copied in wider blocks, each of which runs over a field written after it:
+  // fewer copies of whole words. Every block lies in front of the first DAS code of the line.
+  // The postcode, weight and séance count (11 characters) with the 5 after them: the filler and
+  // the DAS count cover those.
+  static_assert(rum_field::postcode.offset + 16 <= rum_field::das_count.offset + 2 &&
+                at.postcode + 16 <= at.codes);
+  std::memcpy(record + rum_field::postcode.offset, fixed + at.postcode, 16);
   fill_blanks<rum_field::filler_1.width>(record + rum_field::filler_1.offset);
   std::memcpy(record + rum_field::das_count.offset, fixed + at.das_count, 2);
   std::memcpy(record + rum_field::procedure_count.offset, fixed + at.procedure_count, 2);
-  copy_code_2000(fixed + at.main_diagnosis, record + rum_field::main_diagnosis.offset);
+  // The DP, the first 8 characters of its field: the RUM score covers the last 2.
+  static_assert(rum_field::main_diagnosis.offset + 8 <= rum_field::rum_score.offset + 3 &&
+                at.main_diagnosis + 8 <= at.codes);
+  std::memcpy(record + rum_field::main_diagnosis.offset, fixed + at.main_diagnosis, 8);
   std::memcpy(record + rum_field::rum_score.offset, fixed + at.rum_score, 3);
+  // The DR with the 2 characters in front of it in the line: the filler covers those.
+  static_assert(rum_field::filler_2.offset + 1 == rum_field::related_diagnosis.offset - 2 &&
+                at.related_diagnosis >= 2 && at.related_diagnosis + 6 <= at.codes);
+  std::memcpy(record + rum_field::related_diagnosis.offset - 2, fixed + at.related_diagnosis - 2,
+              8);
   fill_blanks<rum_field::filler_2.width>(record + rum_field::filler_2.offset);
-  copy_code_2000(fixed + at.related_diagnosis, record + rum_field::related_diagnosis.offset);
+  strip_trailing_plus(record + rum_field::main_diagnosis.offset);
+  strip_trailing_plus(record + rum_field::related_diagnosis.offset);
 
   std::size_t pos = at.codes;
   for (StoredDasCode& code : das) {
