@@ -7,39 +7,9 @@
 #include "base/decimal.h"
 
 namespace talven {
+using namespace rum_conversion;
+
 namespace {
-
-// Where the fields read by the conversion lie in a line of each layout. The "004" and "005"
-// versions are the "A04" and "A05" layouts without the 16-character prefix zone.
-constexpr std::size_t prefix_zone = 16;
-
-struct Format97Offsets {
-  std::size_t birth_date;  // start of the block copied to record offsets 19 to 84
-  std::size_t das_count;
-  std::size_t procedure_count;
-  std::size_t codes;  // first DAS code
-};
-
-struct Format2000Offsets {
-  std::size_t birth_date;  // birth date through destination, 33 characters
-  std::size_t postcode;    // postcode, weight and séance count, 11 characters
-  std::size_t das_count;
-  std::size_t ignored_count;
-  std::size_t procedure_count;
-  std::size_t main_diagnosis;
-  std::size_t related_diagnosis;
-  std::size_t rum_score;
-  std::size_t codes;  // first DAS code
-};
-
-constexpr Format97Offsets format_97(std::size_t shift) {
-  return {19 + shift, 69 + shift, 71 + shift, 85 + shift};
-}
-
-constexpr Format2000Offsets format_2000(std::size_t shift) {
-  return {19 + shift, 52 + shift, 63 + shift, 65 + shift, 67 + shift,
-          69 + shift, 77 + shift, 85 + shift, 103 + shift};
-}
 
 bool is_format_97(RumVersion version) {
   return version == RumVersion::v004 || version == RumVersion::a04;
@@ -49,107 +19,8 @@ std::size_t prefix_of(RumVersion version) {
   return version == RumVersion::a04 || version == RumVersion::a05 ? prefix_zone : 0;
 }
 
-constexpr std::size_t das_width_97 = 6;
-constexpr std::size_t das_width_2000 = 8;
-constexpr std::size_t ignored_width = 8;
-constexpr std::size_t procedure_width = 4;
-constexpr std::size_t stored_code_width = 6;
-
 int count_at(std::string_view line, std::size_t pos) {
   return static_cast<int>(read_decimal_at(line, pos, 2));
-}
-
-// The N characters of `line` from `pos` into `out`: one fixed-size copy when the field lies
-// within the line (always so for a line of the length its counts call for), blanks for the part
-// of it beyond the line's end otherwise.
-template <std::size_t N>
-void copy_fixed(std::string_view line, std::size_t pos, char* out) {
-  if (pos <= line.size() && N <= line.size() - pos) {
-    std::memcpy(out, line.data() + pos, N);
-  } else {
-    copy_field(line, pos, std::span<char>(out, N));
-  }
-}
-
-// The fixed part of a line, the `size` characters in front of its first DAS code: the line
-// itself when it holds them, else a blank-padded copy in `spare`. Its fields are then copied
-// without a bound check each.
-const char* fixed_part(std::string_view line, std::size_t size, std::span<char> spare) {
-  if (line.size() >= size) return line.data();
-  copy_field(line, 0, spare.first(size));
-  return spare.data();
-}
-
-template <std::size_t N>
-void fill_blanks(char* out) {
-  std::memset(out, ' ', N);
-}
-
-// The first 6 characters of a format-2000 diagnosis field, trailing '+' made spaces.
-void copy_code_2000(std::string_view line, std::size_t pos, char* out) {
-  copy_fixed<stored_code_width>(line, pos, out);
-  strip_trailing_plus(std::span<char, 6>(out, stored_code_width));
-}
-
-void copy_code_2000(const char* field, char* out) {
-  std::memcpy(out, field, stored_code_width);
-  strip_trailing_plus(std::span<char, 6>(out, stored_code_width));
-}
-
-// The two conversions are written once for both versions of their layout; `Prefix` (the width
-// of the prefix zone, 0 or 16) makes every offset a constant.
-template <std::size_t Prefix>
-void convert_format_97(std::string_view line, const RumLayout& layout, char* record,
-                       std::span<StoredDasCode> das, std::span<StoredProcedureCode> procedures) {
-  constexpr Format97Offsets at = format_97(Prefix);
-  std::array<char, at.codes> spare;
-  const char* fixed = fixed_part(line, at.codes, spare);
-  std::memcpy(record, fixed, 19);
-  std::memcpy(record + 19, fixed + at.birth_date, 85 - 19);
-  fill_blanks<rum_field::related_diagnosis.width>(record + rum_field::related_diagnosis.offset);
-
-  std::size_t pos = at.codes;
-  for (StoredDasCode& code : das) {
-    copy_fixed<das_width_97>(line, pos, code.data());
-    pos += das_width_97;
-  }
-  pos = at.codes + das_width_97 * rum_entries(layout.das_count);
-  for (StoredProcedureCode& code : procedures) {
-    copy_fixed<procedure_width>(line, pos, code.data());
-    pos += procedure_width;
-  }
-}
-
-template <std::size_t Prefix>
-void convert_format_2000(std::string_view line, const RumLayout& layout, char* record,
-                         std::span<StoredDasCode> das, std::span<StoredProcedureCode> procedures) {
-  constexpr Format2000Offsets at = format_2000(Prefix);
-  std::array<char, at.codes> spare;
-  const char* fixed = fixed_part(line, at.codes, spare);
-  std::memcpy(record, fixed, 19);
-  std::memcpy(record + 19, fixed + at.birth_date, 52 - 19);
-  fill_blanks<2>(record + rum_field::short_stay_code.offset);  // short-stay code and X flag
-  std::memcpy(record + rum_field::postcode.offset, fixed + at.postcode, 11);
-  fill_blanks<rum_field::filler_1.width>(record + rum_field::filler_1.offset);
-  std::memcpy(record + rum_field::das_count.offset, fixed + at.das_count, 2);
-  std::memcpy(record + rum_field::procedure_count.offset, fixed + at.procedure_count, 2);
-  copy_code_2000(fixed + at.main_diagnosis, record + rum_field::main_diagnosis.offset);
-  std::memcpy(record + rum_field::rum_score.offset, fixed + at.rum_score, 3);
-  fill_blanks<rum_field::filler_2.width>(record + rum_field::filler_2.offset);
-  copy_code_2000(fixed + at.related_diagnosis, record + rum_field::related_diagnosis.offset);
-
-  std::size_t pos = at.codes;
-  for (StoredDasCode& code : das) {
-    copy_code_2000(line, pos, code.data());
-    pos += das_width_2000;
-  }
-  // The ignored entries are skipped.
-  pos = at.codes + das_width_2000 * rum_entries(layout.das_count) +
-        ignored_width * rum_entries(layout.ignored_count);
-  for (StoredProcedureCode& code : procedures) {
-    copy_fixed<procedure_width>(line, pos, code.data());
-    pos += procedure_width;
-  }
 }
 
 }  // namespace
@@ -246,26 +117,30 @@ long expected_rum_length(std::string_view line, RumVersion version) {
   return expected_rum_length(layout);
 }
 
-void convert_rum_fields(std::string_view line, const RumLayout& layout, RumRecord& record,
-                        std::span<StoredDasCode> das, std::span<StoredProcedureCode> procedures) {
-  char* text = record.text.data();
+namespace rum_conversion {
+
+void convert_short_rum_line(std::string_view line, const RumLayout& layout, char* record,
+                            std::span<StoredDasCode> das,
+                            std::span<StoredProcedureCode> procedures) {
   switch (layout.version) {
     case RumVersion::v004:
-      return convert_format_97<0>(line, layout, text, das, procedures);
+      return convert_format_97<0, true>(line, layout, record, das, procedures);
     case RumVersion::a04:
-      return convert_format_97<prefix_zone>(line, layout, text, das, procedures);
+      return convert_format_97<prefix_zone, true>(line, layout, record, das, procedures);
     case RumVersion::v005:
-      return convert_format_2000<0>(line, layout, text, das, procedures);
+      return convert_format_2000<0, true>(line, layout, record, das, procedures);
     case RumVersion::a05:
-      return convert_format_2000<prefix_zone>(line, layout, text, das, procedures);
+      return convert_format_2000<prefix_zone, true>(line, layout, record, das, procedures);
     case RumVersion::none:
       break;
   }
   // Not a RUM line: nothing of it is taken.
-  record.text.fill(' ');
+  std::memset(record, ' ', rum_record_size);
   for (StoredDasCode& code : das) code.fill(' ');
   for (StoredProcedureCode& code : procedures) code.fill(' ');
 }
+
+}  // namespace rum_conversion
 
 ConversionStatus convert_rum_line(std::string_view line, ConvertedRum& out) {
   const RumLayout layout = read_rum_layout(line);

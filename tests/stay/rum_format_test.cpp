@@ -74,6 +74,17 @@ TEST(RumFormat, ReadCountFollowsTheNumberRule) {
   for (const Case& c : cases) EXPECT_EQ(read_count(c.field), c.value) << '"' << c.field << '"';
 }
 
+TEST(RumFormat, CountFieldReadsEveryPairOfCharactersAsTheNumberRule) {
+  // Every pair of bytes: the two-digit reading must agree with the rule wherever it applies.
+  for (int first = 0; first < 256; ++first) {
+    for (int second = 0; second < 256; ++second) {
+      const char field[2] = {static_cast<char>(first), static_cast<char>(second)};
+      ASSERT_EQ(read_count_field(field), read_count(std::string_view(field, 2)))
+          << first << ' ' << second;
+    }
+  }
+}
+
 TEST(RumFormat, ExpectedLengthsOfEachVersion) {
   const std::string a04 = a04_line("02", "03", std::string(24, 'c'));
   const std::string a05 = a05_line("02", "01", "03", std::string(36, 'c'));
@@ -196,6 +207,13 @@ TEST(RumFormat, ConversionNeverReadsOutsideTheLine) {
       expect_layout_of(line);
       const ConvertedRum out = convert(line);
       EXPECT_EQ(out.size(), rum_record_size + 6u * nd + 4u * np) << full.substr(9, 3) << length;
+      // Blanks past the end: the line padded with blanks to the length its counts call for
+      // converts the same.
+      const long expected = expected_rum_length(line);
+      ASSERT_GE(expected, 0) << full.substr(9, 3) << length;
+      std::string padded = line;
+      padded.resize(std::max(line.size(), static_cast<std::size_t>(expected)), ' ');
+      EXPECT_EQ(convert(padded), out) << full.substr(9, 3) << length;
     }
   }
   std::mt19937 random(7);
