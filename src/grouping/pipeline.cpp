@@ -155,6 +155,8 @@ ReturnCode StayGrouping<Line>::error_finish(int code, const char* ghm) {
 template <class Line>
 ReturnCode StayGrouping<Line>::final_code() {
   const ErrorList& errors = workspace_.errors;
+  // Neither array holds a recorded code, the usual case: the walk's code stands.
+  if ((errors.general_count | errors.grouping_count) == 0) return 0;
   int code = smallest_code(recorded_codes(errors.general_errors, 0, errors.general_count));
   if (code == 0) code = smallest_code(recorded_codes(errors.grouping_errors, 0, errors.grouping_count));
   if (code == 0) return 0;
