@@ -123,6 +123,9 @@ int StayGrouping<Line>::open_tables() {
 template <class Line>
 int StayGrouping<Line>::blocking_code() const {
   const ErrorList& errors = workspace_.errors;
+  // No code recorded after the counters, the usual case: the scan below would cover no entry.
+  const int next_slot = errors.next_rum_slot;
+  if (next_slot >= 0 && static_cast<std::size_t>(next_slot) <= lines_.size() + 1) return 0;
   int smallest = 0;
   for (int16_t code : recorded_codes(errors.rum_errors, lines_.size() + 1, errors.next_rum_slot)) {
     if (code != 0 && code < 60 && (smallest == 0 || code < smallest)) smallest = code;
