@@ -41,11 +41,14 @@ std::span<const int16_t> recorded_codes(const std::array<int16_t, N>& codes, std
   return std::span<const int16_t>(codes.data() + first, last - first);
 }
 
+// The grouping of one stay whose lines are elements of type Line: CheckedRumLine, or the input
+// stream's StayLine read in place. Each has the line's text and its layout.
+template <class Line>
 class StayGrouping {
  public:
   // `line_count` is the number of lines handed over; `lines` holds them all when it is 1 to 25
   // (any other number is refused before a line is read).
-  StayGrouping(GroupingContext& context, std::span<const CheckedRumLine> lines,
+  StayGrouping(GroupingContext& context, std::span<const Line> lines,
                std::size_t line_count, GroupingResult& result)
       : context_(context),
         workspace_(context.workspace),
@@ -67,17 +70,18 @@ class StayGrouping {
 
   GroupingContext& context_;
   StayWorkspace& workspace_;
-  std::span<const CheckedRumLine> lines_;
+  std::span<const Line> lines_;
   std::size_t line_count_;
   GroupingResult& result_;
 };
 
 // Each line: a known version and the length its version and counts call for. A count read
 // negative never matches a line length. Gives 0, or 59 once recorded on the line's RUM.
-int StayGrouping::check_lines() {
+template <class Line>
+int StayGrouping<Line>::check_lines() {
   const int n = static_cast<int>(lines_.size());
   for (int i = 0; i < n; ++i) {
-    const CheckedRumLine& line = lines_[static_cast<std::size_t>(i)];
+    const Line& line = lines_[static_cast<std::size_t>(i)];
     const long expected = expected_rum_length(line.layout);
     if (expected < 0 || static_cast<std::size_t>(expected) != line.text.size()) [[unlikely]] {
       record_error(workspace_.errors, ErrorKind::rum, malformed_line, i);
@@ -87,7 +91,8 @@ int StayGrouping::check_lines() {
   return 0;
 }
 
-int StayGrouping::open_one(TableFile& table, std::string_view name, int blocks,
+template <class Line>
+int StayGrouping<Line>::open_one(TableFile& table, std::string_view name, int blocks,
                            bool check_version) {
   if (table.is_open) return 0;
   const int code = open_table(table, context_.tables_prefix, name, blocks);
@@ -98,7 +103,8 @@ int StayGrouping::open_one(TableFile& table, std::string_view name, int blocks,
 
 // The tables are opened by the first stay that gets here and stay open; versions are compared
 // only when a table is opened. Gives 0 or the table failure code.
-int StayGrouping::open_tables() {
+template <class Line>
+int StayGrouping<Line>::open_tables() {
   GroupingTables& tables = context_.tables;
   if (!tables.tree.is_open) {
     const int code = open_one(tables.tree, tree_table_name, 1, false);
@@ -114,8 +120,12 @@ int StayGrouping::open_tables() {
 
 // The smallest blocking code among the `rum` codes (entries n + 1 to 99; entries 1 to n are
 // per-RUM counters), or 0.
-int StayGrouping::blocking_code() const {
+template <class Line>
+int StayGrouping<Line>::blocking_code() const {
   const ErrorList& errors = workspace_.errors;
+  // No code recorded after the counters, the usual case: the scan below would cover no entry.
+  const int next_slot = errors.next_rum_slot;
+  if (next_slot >= 0 && static_cast<std::size_t>(next_slot) <= lines_.size() + 1) return 0;
   int smallest = 0;
   for (int16_t code : recorded_codes(errors.rum_errors, lines_.size() + 1, errors.next_rum_slot)) {
     if (code != 0 && code < 60 && (smallest == 0 || code < smallest)) smallest = code;
@@ -125,7 +135,8 @@ int StayGrouping::blocking_code() const {
 
 // Gives the list storage for `size` entries and a count of 0. The entries are not written: the
 // builders append from entry 0 on, and every reader of a list stops at its count.
-bool StayGrouping::obtain_list(IndexList& list, int16_t size) {
+template <class Line>
+bool StayGrouping<Line>::obtain_list(IndexList& list, int16_t size) {
   try {
     list.entries.resize_for_overwrite(static_cast<std::size_t>(std::max<int16_t>(size, 0)));
   } catch (const std::bad_alloc&) {
@@ -135,7 +146,8 @@ bool StayGrouping::obtain_list(IndexList& list, int16_t size) {
   return true;
 }
 
-ReturnCode StayGrouping::error_finish(int code, const char* ghm) {
+template <class Line>
+ReturnCode StayGrouping<Line>::error_finish(int code, const char* ghm) {
   write_text(result_.cmd, "90");
   write_number(result_.return_code, code, 2);
   write_text(result_.ghm, ghm);
@@ -143,8 +155,11 @@ ReturnCode StayGrouping::error_finish(int code, const char* ghm) {
 }
 
 // The smallest `general` code, else the smallest `grouping` code, replaces what the walk wrote.
-ReturnCode StayGrouping::final_code() {
+template <class Line>
+ReturnCode StayGrouping<Line>::final_code() {
   const ErrorList& errors = workspace_.errors;
+  // Neither array holds a recorded code, the usual case: the walk's code stands.
+  if ((errors.general_count | errors.grouping_count) == 0) return 0;
   int code = smallest_code(recorded_codes(errors.general_errors, 0, errors.general_count));
   if (code == 0) code = smallest_code(recorded_codes(errors.grouping_errors, 0, errors.grouping_count));
   if (code == 0) return 0;
@@ -152,7 +167,8 @@ ReturnCode StayGrouping::final_code() {
   return code;
 }
 
-ReturnCode StayGrouping::run() {
+template <class Line>
+ReturnCode StayGrouping<Line>::run() {
   const int n = static_cast<int>(std::min<std::size_t>(line_count_, max_rums + 1));
   workspace_.stay_loaded = false;
   workspace_.main_unit_chosen = false;
@@ -224,6 +240,11 @@ ReturnCode StayGrouping::run() {
 }  // namespace
 
 ReturnCode group_stay(GroupingContext& context, std::span<const CheckedRumLine> lines,
+                      GroupingResult& result) {
+  return StayGrouping(context, lines, lines.size(), result).run();
+}
+
+ReturnCode group_stay(GroupingContext& context, std::span<const StayLine> lines,
                       GroupingResult& result) {
   return StayGrouping(context, lines, lines.size(), result).run();
 }

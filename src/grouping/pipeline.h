@@ -12,6 +12,7 @@
 #include "grouping/grouping_result.h"
 #include "platform/clock.h"
 #include "stay/rum_format.h"
+#include "stay/stay_lines.h"
 #include "stay/stay_workspace.h"
 #include "stay/workspace_fill.h"
 #include "tables/grouping_tables.h"
@@ -43,6 +44,11 @@ ReturnCode group_stay(GroupingContext& context, std::span<const std::string_view
 // The same, for lines whose layouts were read already (each the read_rum_layout of its text, as
 // the input stream keeps it): the layouts are not read again, only checked against the lengths.
 ReturnCode group_stay(GroupingContext& context, std::span<const CheckedRumLine> lines,
+                      GroupingResult& result);
+
+// The same, for the input stream's lines, read where the stream keeps them (the dispatch hands
+// a stay over this way, without copying its lines).
+ReturnCode group_stay(GroupingContext& context, std::span<const StayLine> lines,
                       GroupingResult& result);
 
 // Makes `list` hold its `count` entries as 0, 1, 2, ... (every slot in workspace order), when

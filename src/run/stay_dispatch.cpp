@@ -30,21 +30,18 @@ void GroupingStayHandler::start_run(const RunContext& run) {
 
 int GroupingStayHandler::handle_stay(const StayLines& stay, RunContext& run) {
   last_return_code_ = -1;
-  // One pass over the lines: a line of wrong length rejects the stay (as has_nonconforming_line
-  // tells); the others are handed over with the layouts the stream read.
-  // The count is read once: the stores into the table could otherwise stand for it.
-  const int count = stay.count;
-  for (int i = 0; i < count; ++i) {
-    const StayLine& line = stay.slots[static_cast<std::size_t>(i)];
+  // A line of wrong length rejects the stay (as has_nonconforming_line tells); otherwise the
+  // stream's lines are handed over in place, with the layouts the stream read.
+  const std::span<const StayLine> lines(stay.slots.data(), static_cast<std::size_t>(stay.count));
+  for (const StayLine& line : lines) {
     if (line.format_code == 59) [[unlikely]] {
       reject_stay(stay, run);
       return 0;
     }
-    lines_[static_cast<std::size_t>(i)] = CheckedRumLine{line.text, line.layout};
   }
   GroupingContext& context = *context_;
   result_.return_code = {'0', '0', '\0'};
-  ReturnCode code = group_stay(context, std::span(lines_.data(), count), result_);
+  ReturnCode code = group_stay(context, lines, result_);
   if (context.observer != nullptr) context.observer->on_stay_grouped(context.workspace, code);
   last_return_code_ = code;
   run.classification_version = result_.version;

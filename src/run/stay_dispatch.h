@@ -29,8 +29,6 @@ class GroupingStayHandler final : public StayHandler {
   std::unique_ptr<GroupingContext> context_;  // large: the workspace holds 25 records and lists
   GroupingResult result_;
   int last_return_code_ = -1;
-  // The views of the stay's lines handed to the pipeline, kept from stay to stay.
-  std::array<CheckedRumLine, max_rums> lines_{};
 };
 
 }  // namespace talven

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "stay/rum_format.h"
+#include "stay/stay_lines.h"
 #include "stay/stay_workspace.h"
 #include "tables/grouping_tables.h"
 
@@ -24,6 +25,9 @@ enum class FillStatus { done, out_of_memory };
 // Whatever the lines, nothing outside them is read (fields beyond a line's end read as blanks)
 // and a negative count holds no entry. On a memory failure it records general error 3 and stops.
 FillStatus load_stay(StayWorkspace& workspace, std::span<const CheckedRumLine> lines,
+                     const GroupingTables& tables);
+// The same, read in place from the input stream's lines (their texts and layouts).
+FillStatus load_stay(StayWorkspace& workspace, std::span<const StayLine> lines,
                      const GroupingTables& tables);
 
 // Releases every per-stay array (info arrays, code arrays, both lists) and marks it none.
