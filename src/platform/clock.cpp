@@ -46,7 +46,8 @@ bool time_from_environment(LocalTime& out) {
   return true;
 }
 
-// The system clock, in local time.
+}  // namespace
+
 LocalTime system_local_time() {
   LocalTime result;
 #ifdef _WIN32
@@ -89,12 +90,8 @@ LocalTime system_local_time() {
 #endif
 }
 
-}  // namespace
-
 LocalTime current_local_time() { return RunClock().now(); }
 
 RunClock::RunClock() { fixed_ = time_from_environment(fixed_time_); }
-
-LocalTime RunClock::now() const { return fixed_ ? fixed_time_ : system_local_time(); }
 
 }  // namespace talven

@@ -16,13 +16,17 @@ struct LocalTime {
 
 LocalTime current_local_time();
 
+// The system clock's local time, asked now.
+LocalTime system_local_time();
+
 // The clock as one run reads it: TALVEN_NOW is looked up once, when the clock is made (a run
 // does not change its environment), and the system clock is asked on every now(). Asking the
 // environment on every stay would scan it once per stay.
 class RunClock {
  public:
   RunClock();
-  LocalTime now() const;
+  // Defined here: the pipeline asks it for every stay, and with TALVEN_NOW set it is one copy.
+  LocalTime now() const { return fixed_ ? fixed_time_ : system_local_time(); }
 
  private:
   bool fixed_ = false;
