@@ -133,7 +133,7 @@ struct LookupViews {
 
 LookupViews lookup_views(const TableFile& diagnoses, char sex) {
   LookupViews views;
-  const BlockInPlace index = block_in_place(diagnoses, index_block);
+  const BlockInPlace& index = diagnoses.in_place[index_block];
   if (index.size >= entries_offset) {
     views.counts = index.data;
     views.entries_in_place = static_cast<uint32_t>((index.size - entries_offset) / entry_size);
@@ -142,7 +142,7 @@ LookupViews lookup_views(const TableFile& diagnoses, char sex) {
                    ? diagnoses.blocks[attribute_block].record_length / 2u
                    : 0u;
   views.sex_offset = sex == '2' ? views.half : 0u;
-  const BlockInPlace attributes = block_in_place(diagnoses, attribute_block);
+  const BlockInPlace& attributes = diagnoses.in_place[attribute_block];
   if (attributes.data != nullptr && attributes.size >= uint64_t{views.sex_offset} + views.half) {
     views.halves = attributes.data + views.sex_offset;
     views.halves_in_place = attributes.size - views.sex_offset - views.half + 1;

@@ -80,16 +80,18 @@ LookupViews lookup_views(const TableFile& procedures) {
   if (procedures.block_count < 2) return views;  // no code has a record
   const BlockDescriptor& index = procedures.blocks[0];
   const BlockDescriptor& records = procedures.blocks[1];
+  const BlockInPlace& record_view = procedures.in_place[1];
   views.index_length = index.record_length;
   if (index.record_length > 0 && records.start > index.start) {
     views.numbers = (records.start - index.start - 1) / index.record_length;
-    if (index.record_length >= 2 && records.start < procedures.file.size()) {
+    // Block 2 starts inside the file when its view holds a byte; block 1, which starts before
+    // it, then has its view from its start.
+    if (index.record_length >= 2 && record_view.size > 0) {
       views.numbers_in_place = views.numbers;
-      views.index = procedures.file.bytes().data() + index.start;
+      views.index = procedures.in_place[0].data;
     }
   }
   views.record_length = records.record_length;
-  const BlockInPlace record_view = block_in_place(procedures, 1);
   if (record_view.data != nullptr && record_view.size >= records.record_length) {
     views.records = record_view.data;
     views.records_in_place = record_view.size - records.record_length + 1;
