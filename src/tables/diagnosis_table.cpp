@@ -1,6 +1,8 @@
 #include "tables/diagnosis_table.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 
@@ -212,6 +214,18 @@ template <bool counts_in_place>
   return nullptr;
 }
 
+static_assert(offsetof(DiagnosisInfo, exclusion_row) == offsetof(DiagnosisInfo, exclusion_column) + 2,
+              "the exclusion row follows the column");
+
+// Sets the exclusion column and row of `info` from `column_row` (column << 16 | row, as the
+// four entry bytes read big-endian) with one 32-bit store: the two numbers lie side by side.
+[[gnu::always_inline]] inline void set_exclusion(DiagnosisInfo& info, uint32_t column_row) {
+  const uint32_t stored =
+      std::endian::native == std::endian::little ? std::rotl(column_row, 16) : column_row;
+  std::memcpy(reinterpret_cast<unsigned char*>(&info) + offsetof(DiagnosisInfo, exclusion_column),
+              &stored, sizeof stored);
+}
+
 // The lookups of a stay's codes. `usual` tells that the counts lie in the file and that H is 8,
 // the width of the tables in use, so that a half is copied as one fixed-size move; otherwise the
 // half is copied by a copy of exactly H bytes.
@@ -225,11 +239,9 @@ void lookup_each(const TableFile& diagnoses, const LookupViews& views,
     uint32_t record_offset = 0;
     if (const uint8_t* entry = find_entry<usual>(diagnoses, views, code, copy)) {
       record_offset = read_be16(entry + 2) * 2 * half;
-      info->exclusion_column = read_be16(entry + 5);
-      info->exclusion_row = read_be16(entry + 7);
+      set_exclusion(*info, read_be32(entry + 5));
     } else {
-      info->exclusion_column = 0;
-      info->exclusion_row = 0;
+      set_exclusion(*info, 0);
     }
     info->width = static_cast<uint8_t>(half);
     // Only the record's half is written: an attribute at or beyond the width reads as 0 whatever
