@@ -158,23 +158,25 @@ template <bool usual>
   return 1;
 }
 
-// The lookups of a stay's codes, into the infos from `info` on.
-template <bool usual>
+// The lookups of a stay's codes, into the infos from `info` on; `width_zero` tells that the info
+// of a code without a record takes width 0.
+template <bool usual, bool width_zero>
 void lookup_all(const TableFile& procedures, const LookupViews& views,
                 std::span<const std::array<char, 4>> codes, ProcedureInfo* info) {
   for (const std::array<char, 4>& code : codes) {
-    lookup_one<usual>(procedures, views, code, *info);
+    if (lookup_one<usual>(procedures, views, code, *info) == 0 && width_zero) info->width = 0;
     ++info;
   }
 }
 
+template <bool width_zero>
 [[gnu::noinline]] void lookup_each(const TableFile& procedures,
                                    std::span<const std::array<char, 4>> codes, ProcedureInfo* info) {
   const LookupViews views = lookup_views(procedures);
   if (is_usual(views)) {
-    lookup_all<true>(procedures, views, codes, info);
+    lookup_all<true, width_zero>(procedures, views, codes, info);
   } else {
-    lookup_all<false>(procedures, views, codes, info);
+    lookup_all<false, width_zero>(procedures, views, codes, info);
   }
 }
 
@@ -188,10 +190,14 @@ int lookup_procedure(const TableFile& procedures, std::span<const char, 4> code,
 }
 
 void lookup_procedures(const TableFile& procedures, std::span<const std::array<char, 4>> codes,
-                       std::span<ProcedureInfo> infos) {
+                       std::span<ProcedureInfo> infos, WithoutRecord without_record) {
   const std::size_t count = std::min(codes.size(), infos.size());
   if (count == 0) return;  // a stay without procedures reads nothing of the table
-  lookup_each(procedures, codes.first(count), infos.data());
+  if (without_record == WithoutRecord::width_zero) {
+    lookup_each<true>(procedures, codes.first(count), infos.data());
+  } else {
+    lookup_each<false>(procedures, codes.first(count), infos.data());
+  }
 }
 
 }  // namespace talven
