@@ -286,12 +286,17 @@ bool exclusion_bit(const TableFile& diagnoses, uint16_t row, uint16_t column) {
   const uint32_t row_length = diagnoses.blocks[matrix_block].record_length;
   const uint32_t byte_index = column / 8u;
   if (byte_index >= row_length) return false;  // beyond the row: reads as 0
-  // The row is read from its 32-bit position onwards, as one read (up to the byte needed): a
-  // row that runs past the end of the file reads zeros there.
+  const uint8_t mask = static_cast<uint8_t>(0x80u >> (column % 8u));
+  // The row is read from its 32-bit position onwards (up to the byte needed): in place when all
+  // of it lies in the file, else as one read, where a row that runs past the end of the file
+  // reads zeros.
+  const uint32_t row_offset = row * row_length;
+  if (const uint8_t* in_place = diagnoses.in_place[matrix_block].at(row_offset, byte_index + 1))
+    return (in_place[byte_index] & mask) != 0;
   std::array<uint8_t, 256> bytes{};
-  read_table_bytes(diagnoses, matrix_block, row * row_length,
+  read_table_bytes(diagnoses, matrix_block, row_offset,
                    std::span<uint8_t>(bytes.data(), byte_index + 1));
-  return (bytes[byte_index] & (0x80u >> (column % 8u))) != 0;
+  return (bytes[byte_index] & mask) != 0;
 }
 
 }  // namespace talven
