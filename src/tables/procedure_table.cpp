@@ -164,7 +164,8 @@ template <bool usual, bool width_zero>
 void lookup_all(const TableFile& procedures, const LookupViews& views,
                 std::span<const std::array<char, 4>> codes, ProcedureInfo* info) {
   for (const std::array<char, 4>& code : codes) {
-    if (lookup_one<usual>(procedures, views, code, *info) == 0 && width_zero) info->width = 0;
+    const int found = lookup_one<usual>(procedures, views, code, *info);
+    if (width_zero && found == 0) info->width = 0;
     ++info;
   }
 }
