@@ -63,21 +63,21 @@ FillStatus load_lines(StayWorkspace& workspace, std::span<const Line> lines,
     std::memcpy(slots[1].data(), record.field_data(rum_field::related_diagnosis), slots[1].size());
   }
 
-  // The lookups write every field of a diagnosis info. A procedure lookup leaves the info of a
-  // code without a record as it is: its width is set to 0 first, so that it reads as unknown
-  // rather than as what an earlier stay left in that entry.
+  // The lookups write every field of a diagnosis info. The info of a procedure code without a
+  // record takes width 0 in the lookup, so that it reads as unknown rather than as what an
+  // earlier stay left in that entry.
   try {
     workspace.diagnosis_info.resize_for_overwrite(static_cast<std::size_t>(diagnosis_total));
     workspace.procedure_info.resize_for_overwrite(static_cast<std::size_t>(procedure_total));
   } catch (const std::bad_alloc&) {
     return memory_failure(workspace);
   }
-  for (ProcedureInfo& info : workspace.procedure_info) info.width = 0;
 
   // Every slot, blank ones included, is looked up for the sex of the first RUM.
   const char sex = rum_count > 0 ? workspace.rums[0].sex() : ' ';
   lookup_diagnoses(tables.diagnoses, workspace.diagnosis_codes, sex, workspace.diagnosis_info);
-  lookup_procedures(tables.procedures, workspace.procedure_codes, workspace.procedure_info);
+  lookup_procedures(tables.procedures, workspace.procedure_codes, workspace.procedure_info,
+                    WithoutRecord::width_zero);
   workspace.stay_loaded = true;
   return FillStatus::done;
 }

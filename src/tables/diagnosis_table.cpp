@@ -1,6 +1,8 @@
 #include "tables/diagnosis_table.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 
@@ -133,7 +135,7 @@ struct LookupViews {
 
 LookupViews lookup_views(const TableFile& diagnoses, char sex) {
   LookupViews views;
-  const BlockInPlace index = block_in_place(diagnoses, index_block);
+  const BlockInPlace& index = diagnoses.in_place[index_block];
   if (index.size >= entries_offset) {
     views.counts = index.data;
     views.entries_in_place = static_cast<uint32_t>((index.size - entries_offset) / entry_size);
@@ -142,7 +144,7 @@ LookupViews lookup_views(const TableFile& diagnoses, char sex) {
                    ? diagnoses.blocks[attribute_block].record_length / 2u
                    : 0u;
   views.sex_offset = sex == '2' ? views.half : 0u;
-  const BlockInPlace attributes = block_in_place(diagnoses, attribute_block);
+  const BlockInPlace& attributes = diagnoses.in_place[attribute_block];
   if (attributes.data != nullptr && attributes.size >= uint64_t{views.sex_offset} + views.half) {
     views.halves = attributes.data + views.sex_offset;
     views.halves_in_place = attributes.size - views.sex_offset - views.half + 1;
@@ -212,6 +214,18 @@ template <bool counts_in_place>
   return nullptr;
 }
 
+static_assert(offsetof(DiagnosisInfo, exclusion_row) == offsetof(DiagnosisInfo, exclusion_column) + 2,
+              "the exclusion row follows the column");
+
+// Sets the exclusion column and row of `info` from `column_row` (column << 16 | row, as the
+// four entry bytes read big-endian) with one 32-bit store: the two numbers lie side by side.
+[[gnu::always_inline]] inline void set_exclusion(DiagnosisInfo& info, uint32_t column_row) {
+  const uint32_t stored =
+      std::endian::native == std::endian::little ? std::rotl(column_row, 16) : column_row;
+  std::memcpy(reinterpret_cast<unsigned char*>(&info) + offsetof(DiagnosisInfo, exclusion_column),
+              &stored, sizeof stored);
+}
+
 // The lookups of a stay's codes. `usual` tells that the counts lie in the file and that H is 8,
 // the width of the tables in use, so that a half is copied as one fixed-size move; otherwise the
 // half is copied by a copy of exactly H bytes.
@@ -225,11 +239,9 @@ void lookup_each(const TableFile& diagnoses, const LookupViews& views,
     uint32_t record_offset = 0;
     if (const uint8_t* entry = find_entry<usual>(diagnoses, views, code, copy)) {
       record_offset = read_be16(entry + 2) * 2 * half;
-      info->exclusion_column = read_be16(entry + 5);
-      info->exclusion_row = read_be16(entry + 7);
+      set_exclusion(*info, read_be32(entry + 5));
     } else {
-      info->exclusion_column = 0;
-      info->exclusion_row = 0;
+      set_exclusion(*info, 0);
     }
     info->width = static_cast<uint8_t>(half);
     // Only the record's half is written: an attribute at or beyond the width reads as 0 whatever
@@ -274,12 +286,17 @@ bool exclusion_bit(const TableFile& diagnoses, uint16_t row, uint16_t column) {
   const uint32_t row_length = diagnoses.blocks[matrix_block].record_length;
   const uint32_t byte_index = column / 8u;
   if (byte_index >= row_length) return false;  // beyond the row: reads as 0
-  // The row is read from its 32-bit position onwards, as one read (up to the byte needed): a
-  // row that runs past the end of the file reads zeros there.
+  const uint8_t mask = static_cast<uint8_t>(0x80u >> (column % 8u));
+  // The row is read from its 32-bit position onwards (up to the byte needed): in place when all
+  // of it lies in the file, else as one read, where a row that runs past the end of the file
+  // reads zeros.
+  const uint32_t row_offset = row * row_length;
+  if (const uint8_t* in_place = diagnoses.in_place[matrix_block].at(row_offset, byte_index + 1))
+    return (in_place[byte_index] & mask) != 0;
   std::array<uint8_t, 256> bytes{};
-  read_table_bytes(diagnoses, matrix_block, row * row_length,
+  read_table_bytes(diagnoses, matrix_block, row_offset,
                    std::span<uint8_t>(bytes.data(), byte_index + 1));
-  return (bytes[byte_index] & (0x80u >> (column % 8u))) != 0;
+  return (bytes[byte_index] & mask) != 0;
 }
 
 }  // namespace talven

@@ -80,16 +80,18 @@ LookupViews lookup_views(const TableFile& procedures) {
   if (procedures.block_count < 2) return views;  // no code has a record
   const BlockDescriptor& index = procedures.blocks[0];
   const BlockDescriptor& records = procedures.blocks[1];
+  const BlockInPlace& record_view = procedures.in_place[1];
   views.index_length = index.record_length;
   if (index.record_length > 0 && records.start > index.start) {
     views.numbers = (records.start - index.start - 1) / index.record_length;
-    if (index.record_length >= 2 && records.start < procedures.file.size()) {
+    // Block 2 starts inside the file when its view holds a byte; block 1, which starts before
+    // it, then has its view from its start.
+    if (index.record_length >= 2 && record_view.size > 0) {
       views.numbers_in_place = views.numbers;
-      views.index = procedures.file.bytes().data() + index.start;
+      views.index = procedures.in_place[0].data;
     }
   }
   views.record_length = records.record_length;
-  const BlockInPlace record_view = block_in_place(procedures, 1);
   if (record_view.data != nullptr && record_view.size >= records.record_length) {
     views.records = record_view.data;
     views.records_in_place = record_view.size - records.record_length + 1;
@@ -156,23 +158,26 @@ template <bool usual>
   return 1;
 }
 
-// The lookups of a stay's codes, into the infos from `info` on.
-template <bool usual>
+// The lookups of a stay's codes, into the infos from `info` on; `width_zero` tells that the info
+// of a code without a record takes width 0.
+template <bool usual, bool width_zero>
 void lookup_all(const TableFile& procedures, const LookupViews& views,
                 std::span<const std::array<char, 4>> codes, ProcedureInfo* info) {
   for (const std::array<char, 4>& code : codes) {
-    lookup_one<usual>(procedures, views, code, *info);
+    const int found = lookup_one<usual>(procedures, views, code, *info);
+    if (width_zero && found == 0) info->width = 0;
     ++info;
   }
 }
 
+template <bool width_zero>
 [[gnu::noinline]] void lookup_each(const TableFile& procedures,
                                    std::span<const std::array<char, 4>> codes, ProcedureInfo* info) {
   const LookupViews views = lookup_views(procedures);
   if (is_usual(views)) {
-    lookup_all<true>(procedures, views, codes, info);
+    lookup_all<true, width_zero>(procedures, views, codes, info);
   } else {
-    lookup_all<false>(procedures, views, codes, info);
+    lookup_all<false, width_zero>(procedures, views, codes, info);
   }
 }
 
@@ -186,10 +191,14 @@ int lookup_procedure(const TableFile& procedures, std::span<const char, 4> code,
 }
 
 void lookup_procedures(const TableFile& procedures, std::span<const std::array<char, 4>> codes,
-                       std::span<ProcedureInfo> infos) {
+                       std::span<ProcedureInfo> infos, WithoutRecord without_record) {
   const std::size_t count = std::min(codes.size(), infos.size());
   if (count == 0) return;  // a stay without procedures reads nothing of the table
-  lookup_each(procedures, codes.first(count), infos.data());
+  if (without_record == WithoutRecord::width_zero) {
+    lookup_each<true>(procedures, codes.first(count), infos.data());
+  } else {
+    lookup_each<false>(procedures, codes.first(count), infos.data());
+  }
 }
 
 }  // namespace talven

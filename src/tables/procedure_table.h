@@ -26,9 +26,15 @@ struct ProcedureInfo {
 int lookup_procedure(const TableFile& procedures, std::span<const char, 4> code,
                      ProcedureInfo& info);
 
+// What a lookup of several codes does with the info of a code that has no index record: leaves
+// it as it was, as lookup_procedure does, or sets its width to 0 so that it reads as unknown
+// whatever an earlier stay left in it.
+enum class WithoutRecord { left_as_it_was, width_zero };
+
 // The same lookup for every code of `codes` into the info of the same index (as many as both
 // spans hold), the table's blocks and record lengths being read once for them all.
 void lookup_procedures(const TableFile& procedures, std::span<const std::array<char, 4>> codes,
-                       std::span<ProcedureInfo> infos);
+                       std::span<ProcedureInfo> infos,
+                       WithoutRecord without_record = WithoutRecord::left_as_it_was);
 
 }  // namespace talven

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "tables/grouping_tables.h"
@@ -33,7 +34,28 @@ BlockDescriptor read_descriptor(const ReadOnlyFile& file, int i) {
   return block;
 }
 
+// Works out the in-place view of every block from the table's descriptors and file.
+void place_blocks(TableFile& table) {
+  for (std::size_t i = 0; i < table.in_place.size(); ++i)
+    table.in_place[i] = block_in_place(table, static_cast<int>(i));
+}
+
 }  // namespace
+
+TableFile::TableFile(TableFile&& other) noexcept { *this = std::move(other); }
+
+TableFile& TableFile::operator=(TableFile&& other) noexcept {
+  if (this != &other) {
+    file = std::move(other.file);
+    is_open = other.is_open;
+    block_count = other.block_count;
+    blocks = other.blocks;
+    version = other.version;
+    place_blocks(*this);
+    place_blocks(other);
+  }
+  return *this;
+}
 
 SumCheck check_table_sums(const ReadOnlyFile& file, int block_count) {
   using Status = SumCheck::Status;
@@ -115,6 +137,7 @@ int open_table(TableFile& table, std::string_view tables_prefix, std::string_vie
   for (int i = 0; i < block_count; ++i)
     table.blocks[static_cast<std::size_t>(i)] = read_descriptor(table.file, i);
   table.version = {static_cast<char>(table.file.byte_at(8)), static_cast<char>(table.file.byte_at(9))};
+  place_blocks(table);
   table.is_open = true;
   return 0;
 }
@@ -125,6 +148,7 @@ void close_table(TableFile& table) {
   table.block_count = 0;
   table.blocks = {};
   table.version = {' ', ' '};
+  table.in_place = {};
 }
 
 void read_table_bytes(const TableFile& table, int block, uint32_t offset_in_block,

@@ -24,12 +24,35 @@ struct BlockDescriptor {
   uint8_t record_length = 0;  // record length of the block
 };
 
+// The bytes of a block that lie in the mapped file and are reached from the block start without
+// the 32-bit position wrapping. A lookup takes this view once and checks each of its reads
+// against one size.
+struct BlockInPlace {
+  const uint8_t* data = nullptr;
+  uint64_t size = 0;  // 0 when the block is unknown or starts beyond the end of the file
+
+  // The `count` bytes at `offset` in place, or nullptr when any of them lies outside the view.
+  const uint8_t* at(uint32_t offset, uint32_t count) const {
+    return uint64_t{offset} + count <= size ? data + offset : nullptr;
+  }
+};
+
 struct TableFile {
+  TableFile() = default;
+  // A moved table's views are worked out again from the file it now holds (the bytes of a file
+  // read into memory move with it), and the moved-from table's from its emptied file.
+  TableFile(TableFile&& other) noexcept;
+  TableFile& operator=(TableFile&& other) noexcept;
+
   ReadOnlyFile file;
   bool is_open = false;
   int block_count = 0;
   std::array<BlockDescriptor, 4> blocks{};
   std::array<char, 2> version{' ', ' '};  // classification version, header bytes 8 and 9
+  // What block_in_place gives for each block, worked out from the descriptors and the file size
+  // when the table is opened (and cleared when it is closed), so that a lookup takes its views
+  // without recomputing them for every stay. They hold no byte of the table's content.
+  std::array<BlockInPlace, 4> in_place{};
 };
 
 inline constexpr std::size_t table_header_size = 32;
@@ -70,19 +93,6 @@ SumCheck check_table_sums(const ReadOnlyFile& file, int block_count);
 // 32 bits from the block start, and bytes beyond the end of the file read as 0.
 void read_table_bytes(const TableFile& table, int block, uint32_t offset_in_block,
                       std::span<uint8_t> out);
-
-// The bytes of a block that lie in the mapped file and are reached from the block start without
-// the 32-bit position wrapping. A lookup takes this view once and checks each of its reads
-// against one size.
-struct BlockInPlace {
-  const uint8_t* data = nullptr;
-  uint64_t size = 0;  // 0 when the block is unknown or starts beyond the end of the file
-
-  // The `count` bytes at `offset` in place, or nullptr when any of them lies outside the view.
-  const uint8_t* at(uint32_t offset, uint32_t count) const {
-    return uint64_t{offset} + count <= size ? data + offset : nullptr;
-  }
-};
 
 inline BlockInPlace block_in_place(const TableFile& table, int block) {
   if (block < 0 || block >= table.block_count) return {};

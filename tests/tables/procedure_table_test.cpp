@@ -104,6 +104,19 @@ TEST(ProcedureTable, AStaysCodesLookedUpTogether) {
   EXPECT_EQ(two[1].width, 5);  // never written
   lookup_procedures(table.table, std::span(codes).first(0), two);
   EXPECT_EQ(two[1].width, 5);
+
+  // Asked to, the lookup gives the info of a code without a record width 0 (the blank slot, the
+  // number 0 and one beyond the index) and writes the others as before.
+  std::vector<ProcedureInfo> zeroed(codes.size(), untouched());
+  lookup_procedures(table.table, codes, zeroed, WithoutRecord::width_zero);
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const bool has_record = infos[i].width != 5;
+    EXPECT_EQ(zeroed[i].width, has_record ? infos[i].width : 0) << i;
+    if (has_record) {
+      EXPECT_EQ(zeroed[i].attributes, infos[i].attributes) << i;
+    }
+  }
+  EXPECT_EQ(zeroed[1].width, 0);
 }
 
 // Records are copied by width classes (up to 32 bytes in fixed moves): every width gives exactly

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "support/test_files.h"
@@ -51,6 +52,35 @@ TEST_F(TwoBlockTable, InPlaceBytesAreWhatAReadGivesWhereverTheyLieInTheFile) {
       }
     }
   }
+}
+
+// The views worked out at opening are what block_in_place gives, and stay so when the table is
+// moved (the moved-from table then has none) and when it is closed.
+TEST_F(TwoBlockTable, ViewsKeptInTheTableFollowItsFile) {
+  const auto views_hold = [](const TableFile& t) {
+    for (int block = 0; block < 4; ++block) {
+      const BlockInPlace expected = block_in_place(t, block);
+      const BlockInPlace& kept = t.in_place[static_cast<std::size_t>(block)];
+      EXPECT_EQ(kept.data, expected.data) << block;
+      EXPECT_EQ(kept.size, expected.size) << block;
+    }
+  };
+  views_hold(table);
+  EXPECT_NE(table.in_place[1].data, nullptr);
+  EXPECT_EQ(table.in_place[2].data, nullptr);  // no third block
+
+  TableFile moved(std::move(table));
+  views_hold(moved);
+  views_hold(table);
+  EXPECT_EQ(table.in_place[0].data, nullptr);
+  EXPECT_EQ(moved.in_place[1].size, file.size() - moved.blocks[1].start);
+
+  table = std::move(moved);
+  views_hold(table);
+  views_hold(moved);
+  close_table(table);
+  views_hold(table);
+  EXPECT_EQ(table.in_place[0].data, nullptr);
 }
 
 TEST_F(TwoBlockTable, APositionThatWrapsIsReadByCopyFromItsWrappedPlace) {
