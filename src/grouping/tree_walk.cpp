@@ -153,7 +153,8 @@ TreeNodes tree_nodes(const TableFile& tree) {
   const long count = tree_node_count(tree);
   const uint32_t record_length = tree.blocks[0].record_length;
   const uint32_t tree_size = static_cast<uint32_t>(count) * record_length;  // <= block size
-  const uint8_t* in_place = record_length >= 6 ? table_bytes_in_place(tree, 0, 0, tree_size) : nullptr;
+  // The tree block's view was worked out when the table was opened.
+  const uint8_t* in_place = record_length >= 6 ? tree.in_place[0].at(0, tree_size) : nullptr;
   return {tree, count, record_length, in_place};
 }
 
