@@ -243,16 +243,22 @@ bool mentions_z7580(std::span<const DiagnosisCode> codes, std::size_t slots) {
   return text.find("Z7580") != std::string_view::npos;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The numeric value of a RUM score, by the decimal reading rule; three digits, the usual form,
-// are read directly.
+// are read directly. The score is read as a word with the byte after it: its three characters
+// are digits when each one's high half is 3 and stays 3 when 6 is added to it.
 int16_t rum_score_value(const RumRecord& rum) {
-  const std::string_view text = rum.rum_score();
-  if (is_digit(text[0]) && is_digit(text[1]) && is_digit(text[2])) {
+  constexpr std::size_t at = rum_field::rum_score.offset;
+  static_assert(rum_field::rum_score.width == 3 && at + 4 <= rum_record_size);
+  uint32_t word = 0;
+  std::memcpy(&word, rum.text.data() + at, sizeof word);
+  constexpr uint32_t halves = std::endian::native == std::endian::little ? 0x00F0F0F0u : 0xF0F0F000u;
+  constexpr uint32_t threes = halves / 0xF0 * 0x30;  // 3 in the high half of the score's bytes
+  constexpr uint32_t sixes = halves / 0xF0 * 0x06;
+  if ((word & halves) == threes && ((word + sixes) & halves) == threes) {
+    const char* const text = rum.text.data() + at;
     return static_cast<int16_t>((text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0'));
   }
-  return wrap16(read_decimal(text));
+  return wrap16(read_decimal(rum.rum_score()));
 }
 
 // The day count of a RUM as it stands, for a stay that never reached the main unit choice: the
