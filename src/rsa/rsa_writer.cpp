@@ -523,7 +523,8 @@ int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingRe
   // A record without a line end inside it, as every record of well-formed tables is, goes out
   // with its CR+LF as it stands; one that holds a "\n" (a table's text or an input field can
   // hold any byte) goes through write(), which writes each of them as CR+LF.
-  if (!record_holds_line_end(record.data(), size)) {
+  const bool record_line_end = record_holds_line_end(record.data(), size);
+  if (!record_line_end) {
     record[size++] = '\r';
     record[size++] = '\n';
     outputs.output.write_through(std::string_view(record.data(), size));
@@ -533,7 +534,11 @@ int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingRe
     outputs.output.flush();
   }
 
-  compare_grouping(clinic, result, n, stay.first().rss_number(), counters, outputs.differences);
+  // The record carries every byte that the difference entry prints: the RSS number (its first
+  // seven characters), the clinic's CMD, GHM and return code, and the computed ones up to their
+  // terminators. A record without a line end leaves none to look for in the entry.
+  compare_grouping(clinic, result, n, stay.first().rss_number(), counters, outputs.differences,
+                   record_line_end ? EntryFields::unchecked : EntryFields::without_line_end);
   release_stay_arrays(workspace);
   return 0;
 }
