@@ -92,18 +92,20 @@ static_assert(offsetof(GroupingResult, return_code) + 3 == 10);
 // RSS number takes 7 characters, right-aligned when shorter. The entry is filled in place in the
 // buffer of diffghm.rsa when it has the room, else in a local copy.
 void write_difference_entry(const ClinicGroupingOfStay& clinic, const GroupingResult& computed,
-                            std::string_view rss_number, TextOutput& differences) {
+                            std::string_view rss_number, TextOutput& differences,
+                            EntryFields fields) {
   EntryText local;
   char* const room = differences.room_for(entry_size);
   char* const entry = room != nullptr ? room : local.data();
   std::memcpy(entry, blank_entry.data(), entry_size);
+  const bool unchecked = fields == EntryFields::unchecked;
   bool fields_hold_line_end = false;
   if (rss_number.size() >= rss_width) {
     std::memcpy(entry + rss_at, rss_number.data(), rss_width);
-    fields_hold_line_end = holds_line_end<rss_width>(rss_number.data());
+    fields_hold_line_end = unchecked && holds_line_end<rss_width>(rss_number.data());
   } else {
     std::copy(rss_number.begin(), rss_number.end(), entry + rss_at + (rss_width - rss_number.size()));
-    fields_hold_line_end = holds_line_end(rss_number);
+    fields_hold_line_end = unchecked && holds_line_end(rss_number);
   }
 
   char* const line = entry + clinic_line_at;
@@ -119,8 +121,8 @@ void write_difference_entry(const ClinicGroupingOfStay& clinic, const GroupingRe
   // line or a table text does. An entry whose fields hold none is kept as it stands; any other
   // goes line by line through write(), which writes every "\n" as CR+LF.
   fields_hold_line_end = fields_hold_line_end ||
-                         holds_line_end<sizeof clinic>(clinic.cmd.data()) ||
-                         holds_line_end<10>(computed.cmd.data());
+                         (unchecked && (holds_line_end<sizeof clinic>(clinic.cmd.data()) ||
+                                        holds_line_end<10>(computed.cmd.data())));
   if (!fields_hold_line_end) {
     if (room != nullptr) {
       differences.keep(entry_size);

@@ -61,9 +61,15 @@ inline void clinic_grouping_of_stay(const StayLines& lines, int n, RunCounters& 
   if (return_code_differs) clinic.return_code.fill('Z');
 }
 
+// What the caller knows of the bytes that the difference entry prints: nothing, or that none is
+// a line end (the RSA record, which carries all of them, was found to hold none), so that the
+// entry need not look for one again.
+enum class EntryFields { unchecked, without_line_end };
+
 // Writes the stay's difference entry (three lines) to diffghm.rsa.
 void write_difference_entry(const ClinicGroupingOfStay& clinic, const GroupingResult& computed,
-                            std::string_view rss_number, TextOutput& differences);
+                            std::string_view rss_number, TextOutput& differences,
+                            EntryFields fields = EntryFields::unchecked);
 
 namespace comparison_detail {
 
@@ -81,7 +87,8 @@ bool same(const std::array<char, N>& a, const char* b) {
 // GHM differs in diffghm.rsa; defined here, as it runs once per stay after the record.
 inline void compare_grouping(const ClinicGroupingOfStay& clinic, const GroupingResult& computed,
                              int n, std::string_view rss_number, RunCounters& counters,
-                             TextOutput& differences) {
+                             TextOutput& differences,
+                             EntryFields fields = EntryFields::unchecked) {
   using comparison_detail::same;
   const bool computed_cm90 = computed.cmd[0] == '9' && computed.cmd[1] == '0';
 
@@ -108,7 +115,7 @@ inline void compare_grouping(const ClinicGroupingOfStay& clinic, const GroupingR
   // A stay of A lines carries no clinic grouping: it is counted but not listed.
   if (std::memcmp(&clinic, &no_clinic_grouping, sizeof clinic) == 0) return;
 
-  write_difference_entry(clinic, computed, rss_number, differences);
+  write_difference_entry(clinic, computed, rss_number, differences, fields);
 }
 
 }  // namespace talven

@@ -243,16 +243,22 @@ bool mentions_z7580(std::span<const DiagnosisCode> codes, std::size_t slots) {
   return text.find("Z7580") != std::string_view::npos;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The numeric value of a RUM score, by the decimal reading rule; three digits, the usual form,
-// are read directly.
+// are read directly. The score is read as a word with the byte after it: its three characters
+// are digits when each one's high half is 3 and stays 3 when 6 is added to it.
 int16_t rum_score_value(const RumRecord& rum) {
-  const std::string_view text = rum.rum_score();
-  if (is_digit(text[0]) && is_digit(text[1]) && is_digit(text[2])) {
+  constexpr std::size_t at = rum_field::rum_score.offset;
+  static_assert(rum_field::rum_score.width == 3 && at + 4 <= rum_record_size);
+  uint32_t word = 0;
+  std::memcpy(&word, rum.text.data() + at, sizeof word);
+  constexpr uint32_t halves = std::endian::native == std::endian::little ? 0x00F0F0F0u : 0xF0F0F000u;
+  constexpr uint32_t threes = halves / 0xF0 * 0x30;  // 3 in the high half of the score's bytes
+  constexpr uint32_t sixes = halves / 0xF0 * 0x06;
+  if ((word & halves) == threes && ((word + sixes) & halves) == threes) {
+    const char* const text = rum.text.data() + at;
     return static_cast<int16_t>((text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0'));
   }
-  return wrap16(read_decimal(text));
+  return wrap16(read_decimal(rum.rum_score()));
 }
 
 // The day count of a RUM as it stands, for a stay that never reached the main unit choice: the
@@ -517,7 +523,8 @@ int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingRe
   // A record without a line end inside it, as every record of well-formed tables is, goes out
   // with its CR+LF as it stands; one that holds a "\n" (a table's text or an input field can
   // hold any byte) goes through write(), which writes each of them as CR+LF.
-  if (!record_holds_line_end(record.data(), size)) {
+  const bool record_line_end = record_holds_line_end(record.data(), size);
+  if (!record_line_end) {
     record[size++] = '\r';
     record[size++] = '\n';
     outputs.output.write_through(std::string_view(record.data(), size));
@@ -527,7 +534,11 @@ int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingRe
     outputs.output.flush();
   }
 
-  compare_grouping(clinic, result, n, stay.first().rss_number(), counters, outputs.differences);
+  // The record carries every byte that the difference entry prints: the RSS number (its first
+  // seven characters), the clinic's CMD, GHM and return code, and the computed ones up to their
+  // terminators. A record without a line end leaves none to look for in the entry.
+  compare_grouping(clinic, result, n, stay.first().rss_number(), counters, outputs.differences,
+                   record_line_end ? EntryFields::unchecked : EntryFields::without_line_end);
   release_stay_arrays(workspace);
   return 0;
 }

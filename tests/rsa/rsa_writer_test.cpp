@@ -575,5 +575,42 @@ TEST(WriteRsa, MarksAndListsAStayWhoseLinesDisagreeOnTheClinicGhm) {
             "Groupage TALVEN-KIPLO V1 : CMD : 05 - GHM : 024 - Code Retour : 00\r\n");
 }
 
+// A line end in a byte that both the record and the difference entry carry (the RSS number, the
+// clinic's GHM, the computed GHM) is written as CR+LF in each of them.
+TEST(WriteRsa, WritesALineEndOfTheDifferenceEntryFieldsAsCrLf) {
+  struct Case {
+    const char* name;
+    const char* rss_number;
+    const char* clinic;  // the line's clinic grouping
+    const char* computed_ghm;
+    const char* rss_line;
+    const char* clinic_ghm_shown;
+    const char* computed_ghm_shown;
+  };
+  const Case cases[] = {
+      {"RSS number", "12\n4567", "AB0612300", "024", "12\r\n4567", "123", "024"},
+      {"clinic GHM", "1234567", "AB061\n300", "024", "1234567", "1\r\n3", "024"},
+      {"computed GHM", "1234567", "AB0612300", "0\n4", "1234567", "123", "0\r\n4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stay stay;
+    RumRecord rum = base_rum();
+    set(rum, rum_field::rss_number, c.rss_number);
+    stay.add_rum(rum, {"I10", ""}, {}, c.clinic);
+    stay.list_diagnoses({0, 1});
+    stay.set_result("06", c.computed_ghm, "00");
+    const Written w = write_stay(stay);
+    EXPECT_EQ(w.status, 0);
+    EXPECT_EQ(w.output.find('\n'), w.output.find("\r\n") + 1);  // its first line end is CR+LF
+    EXPECT_EQ(w.differences,
+              std::string("===================================================N\260 de RSS : ") +
+                  c.rss_line + " : \r\n" + "Groupage clinique        : CMD : 06 - GHM : " +
+                  c.clinic_ghm_shown + " - Code Retour : 00\r\n" +
+                  "Groupage TALVEN-KIPLO V1 : CMD : 06 - GHM : " + c.computed_ghm_shown +
+                  " - Code Retour : 00\r\n");
+  }
+}
+
 }  // namespace
 }  // namespace talven
