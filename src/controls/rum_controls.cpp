@@ -566,16 +566,29 @@ bool begins_u_to_y(std::string_view code) {
   return u_to_y_first[static_cast<unsigned char>(code[0])];
 }
 
+// For each position of a diagnosis code and each byte value, 1 when the picture's character
+// at that position accepts the byte, else 0; built by the compiler from the picture.
+constexpr std::array<std::array<uint8_t, 256>, diagnosis_picture.size()> diagnosis_form_flags = [] {
+  std::array<std::array<uint8_t, 256>, diagnosis_picture.size()> flags{};
+  for (std::size_t p = 0; p < diagnosis_picture.size(); ++p) {
+    for (int c = 0; c < 256; ++c) {
+      flags[p][static_cast<std::size_t>(c)] =
+          picture_detail::accepts(diagnosis_picture[p], static_cast<char>(c)) ? 1 : 0;
+    }
+  }
+  return flags;
+}();
+
 // The form of a diagnosis code: every position accepts its character of the picture. The
 // picture covers the whole code and its first position takes no blank, so the full picture
-// check says the same. Every position is judged, so that the picture's constant characters let
-// the compiler join the positions that take the same class of character.
+// check says the same. Every position is judged, one load of its own flags each, and the flags
+// are joined by one AND.
 bool has_diagnosis_form(const DiagnosisCode& code) {
-  bool all_accepted = true;
+  uint8_t all_accepted = 1;
   for (std::size_t p = 0; p < code.size(); ++p) {
-    all_accepted &= picture_detail::accepts(diagnosis_picture[p], code[p]);
+    all_accepted &= diagnosis_form_flags[p][static_cast<unsigned char>(code[p])];
   }
-  return all_accepted;
+  return all_accepted != 0;
 }
 static_assert(diagnosis_picture.size() == std::tuple_size_v<DiagnosisCode>);
 
