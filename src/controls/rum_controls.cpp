@@ -566,29 +566,14 @@ bool begins_u_to_y(std::string_view code) {
   return u_to_y_first[static_cast<unsigned char>(code[0])];
 }
 
-// For each position of a diagnosis code and each byte value, 1 when the picture's character
-// at that position accepts the byte, else 0; built by the compiler from the picture.
-constexpr std::array<std::array<uint8_t, 256>, diagnosis_picture.size()> diagnosis_form_flags = [] {
-  std::array<std::array<uint8_t, 256>, diagnosis_picture.size()> flags{};
-  for (std::size_t p = 0; p < diagnosis_picture.size(); ++p) {
-    for (int c = 0; c < 256; ++c) {
-      flags[p][static_cast<std::size_t>(c)] =
-          picture_detail::accepts(diagnosis_picture[p], static_cast<char>(c)) ? 1 : 0;
-    }
-  }
-  return flags;
-}();
-
 // The form of a diagnosis code: every position accepts its character of the picture. The
 // picture covers the whole code and its first position takes no blank, so the full picture
-// check says the same. Every position is judged, one load of its own flags each, and the flags
-// are joined by one AND.
+// check says the same.
+constexpr auto diagnosis_form_flags =
+    picture_detail::make_position_flags<std::tuple_size_v<DiagnosisCode>>(diagnosis_picture);
+
 bool has_diagnosis_form(const DiagnosisCode& code) {
-  uint8_t all_accepted = 1;
-  for (std::size_t p = 0; p < code.size(); ++p) {
-    all_accepted &= diagnosis_form_flags[p][static_cast<unsigned char>(code[p])];
-  }
-  return all_accepted != 0;
+  return picture_detail::every_position_accepts(diagnosis_form_flags, code.data());
 }
 static_assert(diagnosis_picture.size() == std::tuple_size_v<DiagnosisCode>);
 
@@ -678,14 +663,23 @@ void diagnosis_control(RumCheck& c) {
 constexpr std::string_view procedure_picture = "X999";
 constexpr unsigned procedure_bits_byte = 16;
 
-int procedure_code(std::string_view code, const ProcedureInfo& info) {
-  switch (check_picture(code, procedure_picture, PictureSpan::whole, 4)) {
-    case PictureResult::blank:
-      return 0;
-    case PictureResult::ok:
-      break;
-    default:
-      return 43;
+// A code whose every position its picture character accepts fills the picture: the picture
+// check then holds, and only another code needs it.
+constexpr auto procedure_form_flags =
+    picture_detail::make_position_flags<std::tuple_size_v<ProcedureCode>>(procedure_picture);
+static_assert(procedure_picture.size() == std::tuple_size_v<ProcedureCode>);
+
+int procedure_code(const ProcedureCode& code, const ProcedureInfo& info) {
+  if (!picture_detail::every_position_accepts(procedure_form_flags, code.data())) {
+    switch (check_picture(std::string_view(code.data(), code.size()), procedure_picture,
+                          PictureSpan::whole, 4)) {
+      case PictureResult::blank:
+        return 0;
+      case PictureResult::ok:
+        break;
+      default:
+        return 43;
+    }
   }
   const uint8_t bits = info.attribute(procedure_bits_byte);
   if ((bits & usable_bit) == 0) return 73;
@@ -699,9 +693,8 @@ void procedure_control(RumCheck& c) {
   const std::span<const ProcedureInfo> infos(w.procedure_info);
   const SlotRange slots = slots_of(w.procedure_start, c.r, codes.size());
   for (std::size_t j = slots.begin; j < slots.end; ++j) {
-    const std::string_view code(codes[j].data(), codes[j].size());
     const ProcedureInfo& info = j < infos.size() ? infos[j] : no_procedure_info;
-    c.raise(procedure_code(code, info));
+    c.raise(procedure_code(codes[j], info));
   }
 }
 
