@@ -576,6 +576,7 @@ bool has_diagnosis_form(const DiagnosisCode& code) {
   return picture_detail::every_position_accepts(diagnosis_form_flags, code.data());
 }
 static_assert(diagnosis_picture.size() == std::tuple_size_v<DiagnosisCode>);
+static_assert(!picture_detail::accepts(diagnosis_picture[0], ' '));
 
 // The table bits of a code that is usable and not refused.
 bool usable_not_refused(uint8_t bits) { return (bits & (usable_bit | refusal_bit)) == usable_bit; }
@@ -614,9 +615,10 @@ const DiagnosisInfo& info_at(std::span<const DiagnosisInfo> infos, std::size_t i
 template <const AssociatedCodes& codes>
 int associated_diagnosis_code(const DiagnosisCode& code, std::span<const DiagnosisInfo> infos,
                               std::size_t i) {
-  // A blank slot, the DR of most RUM, gives no code.
-  if (is_blank_diagnosis(code)) return 0;
-  if (!has_diagnosis_form(code)) return codes.bad_character;
+  // A blank slot gives no code. A blank code never has the form (the picture's first position
+  // takes no blank), so the blank test is needed only for a code without the form, which the
+  // common code, of good form, then skips.
+  if (!has_diagnosis_form(code)) return is_blank_diagnosis(code) ? 0 : codes.bad_character;
   const uint8_t bits = info_at(infos, i).attribute(diagnosis_bits_byte);
   if (usable_not_refused(bits)) return 0;
   if ((bits & usable_bit) == 0 && !begins_u_to_y(std::string_view(code.data(), code.size()))) {
@@ -652,7 +654,10 @@ void diagnosis_control(RumCheck& c) {
   if (i == slots.end) return;
   main_diagnosis_control(c, codes[i], info_at(infos, i));
   if (++i == slots.end) return;
-  c.raise(associated_diagnosis_code<related_diagnosis_codes>(codes[i], infos, i));
+  // The DR of most RUM is blank: its form is not judged then.
+  if (!is_blank_diagnosis(codes[i])) {
+    c.raise(associated_diagnosis_code<related_diagnosis_codes>(codes[i], infos, i));
+  }
   for (++i; i < slots.end; ++i) {
     c.raise(associated_diagnosis_code<das_codes>(codes[i], infos, i));
   }
