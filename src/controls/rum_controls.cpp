@@ -319,7 +319,8 @@ constexpr PictureRule rss_number_picture{"9999999", PictureSpan::from_first, 0, 
 
 int rss_number_control(const RumCheck& c) {
   if (int code = digit_field_code<rss_number_picture>(c.plain, c.rum.rss_number())) return code;
-  if (c.several && c.rum.rss_number() != c.first.rss_number()) return 10;
+  // The first RUM is the one compared with: only a later RUM can differ.
+  if (!c.is_first() && c.rum.rss_number() != c.first.rss_number()) return 10;
   return 0;
 }
 
@@ -356,7 +357,7 @@ int birth_date_control(const RumCheck& c) {
     // most four characters, so the difference never overflows.
     if (static_cast<unsigned long>(entry_year - birth_year) > 120) return 15;
   }
-  if (c.several) {
+  if (!c.is_first()) {  // the first RUM is the one compared with
     const std::string_view first_birth = c.first.birth_date();
     const bool year_only = birth.starts_with("0101") || first_birth.starts_with("0101");
     const bool same = year_only ? year_of(birth) == year_of(first_birth) : birth == first_birth;
@@ -371,7 +372,7 @@ constexpr PictureRule sex_picture{"9", PictureSpan::whole, 1, 16, 16, 16};
 int sex_control(const RumCheck& c) {
   if (int code = digit_field_code<sex_picture>(c.plain, c.rum.field(rum_field::sex))) return code;
   if (!is_one_of(c.rum.sex(), "12")) return 17;
-  if (c.several && c.rum.sex() != c.first.sex()) return 46;
+  if (!c.is_first() && c.rum.sex() != c.first.sex()) return 46;  // as for the RSS number
   return 0;
 }
 
