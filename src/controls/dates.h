@@ -165,10 +165,13 @@ inline ParsedDate parse_date(std::string_view date8) {
 }
 
 inline bool is_invalid_date(const ParsedDate& d) {
+  // Every month has the days 1 to 28 (a month or a day below 1 is very large once taken as
+  // unsigned): a month from 1 to 12 with such a day is a date, judged by one branch. Only
+  // another month or day needs a closer look, a later day the month's length and the year's.
+  const bool common = (static_cast<unsigned long>(d.month - 1) < 12) &
+                      (static_cast<unsigned long>(d.day - 1) < 28);
+  if (common) return false;
   if (!date_detail::month_in_range(d.month)) return true;
-  // Every month has the days 1 to 28 (a day below 1 is very large once taken as unsigned): only
-  // another day needs a closer look, a later one the month's length and the year's.
-  if (static_cast<unsigned long>(d.day - 1) < 28) return false;
   return d.day < 1 || d.day > date_detail::days_in_month[is_leap_year(d.year) ? 1 : 0][d.month - 1];
 }
 inline bool is_invalid_date(std::string_view date8) { return is_invalid_date(parse_date(date8)); }

@@ -70,6 +70,32 @@ constexpr bool accepts(char p, char c) {
   return (field_classes[static_cast<unsigned char>(c)] & picture_bits[static_cast<unsigned char>(p)]) != 0;
 }
 
+// For each position of a constant picture of N characters and each byte value, 1 when the
+// picture's character at that position accepts the byte, else 0; built by the compiler, so
+// that a field is judged by one load per position, the loads joined by AND, with no shift to
+// bring each class bit into place.
+template <std::size_t N>
+using PositionFlags = std::array<std::array<uint8_t, 256>, N>;
+
+template <std::size_t N>
+constexpr PositionFlags<N> make_position_flags(std::string_view picture) {
+  PositionFlags<N> flags{};
+  for (std::size_t p = 0; p < N && p < picture.size(); ++p) {
+    for (int c = 0; c < 256; ++c) {
+      flags[p][static_cast<std::size_t>(c)] = accepts(picture[p], static_cast<char>(c)) ? 1 : 0;
+    }
+  }
+  return flags;
+}
+
+// Whether each of the N characters at `text` is accepted at its position.
+template <std::size_t N>
+bool every_position_accepts(const PositionFlags<N>& flags, const char* text) {
+  uint8_t all_accepted = 1;
+  for (std::size_t p = 0; p < N; ++p) all_accepted &= flags[p][static_cast<unsigned char>(text[p])];
+  return all_accepted != 0;
+}
+
 }  // namespace picture_detail
 
 // The whole check, for any field (pictures.cpp).

@@ -319,7 +319,8 @@ constexpr PictureRule rss_number_picture{"9999999", PictureSpan::from_first, 0, 
 
 int rss_number_control(const RumCheck& c) {
   if (int code = digit_field_code<rss_number_picture>(c.plain, c.rum.rss_number())) return code;
-  if (c.several && c.rum.rss_number() != c.first.rss_number()) return 10;
+  // The first RUM is the one compared with: only a later RUM can differ.
+  if (!c.is_first() && c.rum.rss_number() != c.first.rss_number()) return 10;
   return 0;
 }
 
@@ -356,7 +357,7 @@ int birth_date_control(const RumCheck& c) {
     // most four characters, so the difference never overflows.
     if (static_cast<unsigned long>(entry_year - birth_year) > 120) return 15;
   }
-  if (c.several) {
+  if (!c.is_first()) {  // the first RUM is the one compared with
     const std::string_view first_birth = c.first.birth_date();
     const bool year_only = birth.starts_with("0101") || first_birth.starts_with("0101");
     const bool same = year_only ? year_of(birth) == year_of(first_birth) : birth == first_birth;
@@ -371,7 +372,7 @@ constexpr PictureRule sex_picture{"9", PictureSpan::whole, 1, 16, 16, 16};
 int sex_control(const RumCheck& c) {
   if (int code = digit_field_code<sex_picture>(c.plain, c.rum.field(rum_field::sex))) return code;
   if (!is_one_of(c.rum.sex(), "12")) return 17;
-  if (c.several && c.rum.sex() != c.first.sex()) return 46;
+  if (!c.is_first() && c.rum.sex() != c.first.sex()) return 46;  // as for the RSS number
   return 0;
 }
 
@@ -568,16 +569,15 @@ bool begins_u_to_y(std::string_view code) {
 
 // The form of a diagnosis code: every position accepts its character of the picture. The
 // picture covers the whole code and its first position takes no blank, so the full picture
-// check says the same. Every position is judged, so that the picture's constant characters let
-// the compiler join the positions that take the same class of character.
+// check says the same.
+constexpr auto diagnosis_form_flags =
+    picture_detail::make_position_flags<std::tuple_size_v<DiagnosisCode>>(diagnosis_picture);
+
 bool has_diagnosis_form(const DiagnosisCode& code) {
-  bool all_accepted = true;
-  for (std::size_t p = 0; p < code.size(); ++p) {
-    all_accepted &= picture_detail::accepts(diagnosis_picture[p], code[p]);
-  }
-  return all_accepted;
+  return picture_detail::every_position_accepts(diagnosis_form_flags, code.data());
 }
 static_assert(diagnosis_picture.size() == std::tuple_size_v<DiagnosisCode>);
+static_assert(!picture_detail::accepts(diagnosis_picture[0], ' '));
 
 // The table bits of a code that is usable and not refused.
 bool usable_not_refused(uint8_t bits) { return (bits & (usable_bit | refusal_bit)) == usable_bit; }
@@ -616,9 +616,10 @@ const DiagnosisInfo& info_at(std::span<const DiagnosisInfo> infos, std::size_t i
 template <const AssociatedCodes& codes>
 int associated_diagnosis_code(const DiagnosisCode& code, std::span<const DiagnosisInfo> infos,
                               std::size_t i) {
-  // A blank slot, the DR of most RUM, gives no code.
-  if (is_blank_diagnosis(code)) return 0;
-  if (!has_diagnosis_form(code)) return codes.bad_character;
+  // A blank slot gives no code. A blank code never has the form (the picture's first position
+  // takes no blank), so the blank test is needed only for a code without the form, which the
+  // common code, of good form, then skips.
+  if (!has_diagnosis_form(code)) return is_blank_diagnosis(code) ? 0 : codes.bad_character;
   const uint8_t bits = info_at(infos, i).attribute(diagnosis_bits_byte);
   if (usable_not_refused(bits)) return 0;
   if ((bits & usable_bit) == 0 && !begins_u_to_y(std::string_view(code.data(), code.size()))) {
@@ -654,7 +655,10 @@ void diagnosis_control(RumCheck& c) {
   if (i == slots.end) return;
   main_diagnosis_control(c, codes[i], info_at(infos, i));
   if (++i == slots.end) return;
-  c.raise(associated_diagnosis_code<related_diagnosis_codes>(codes[i], infos, i));
+  // The DR of most RUM is blank: its form is not judged then.
+  if (!is_blank_diagnosis(codes[i])) {
+    c.raise(associated_diagnosis_code<related_diagnosis_codes>(codes[i], infos, i));
+  }
   for (++i; i < slots.end; ++i) {
     c.raise(associated_diagnosis_code<das_codes>(codes[i], infos, i));
   }
@@ -665,14 +669,23 @@ void diagnosis_control(RumCheck& c) {
 constexpr std::string_view procedure_picture = "X999";
 constexpr unsigned procedure_bits_byte = 16;
 
-int procedure_code(std::string_view code, const ProcedureInfo& info) {
-  switch (check_picture(code, procedure_picture, PictureSpan::whole, 4)) {
-    case PictureResult::blank:
-      return 0;
-    case PictureResult::ok:
-      break;
-    default:
-      return 43;
+// A code whose every position its picture character accepts fills the picture: the picture
+// check then holds, and only another code needs it.
+constexpr auto procedure_form_flags =
+    picture_detail::make_position_flags<std::tuple_size_v<ProcedureCode>>(procedure_picture);
+static_assert(procedure_picture.size() == std::tuple_size_v<ProcedureCode>);
+
+int procedure_code(const ProcedureCode& code, const ProcedureInfo& info) {
+  if (!picture_detail::every_position_accepts(procedure_form_flags, code.data())) {
+    switch (check_picture(std::string_view(code.data(), code.size()), procedure_picture,
+                          PictureSpan::whole, 4)) {
+      case PictureResult::blank:
+        return 0;
+      case PictureResult::ok:
+        break;
+      default:
+        return 43;
+    }
   }
   const uint8_t bits = info.attribute(procedure_bits_byte);
   if ((bits & usable_bit) == 0) return 73;
@@ -686,9 +699,8 @@ void procedure_control(RumCheck& c) {
   const std::span<const ProcedureInfo> infos(w.procedure_info);
   const SlotRange slots = slots_of(w.procedure_start, c.r, codes.size());
   for (std::size_t j = slots.begin; j < slots.end; ++j) {
-    const std::string_view code(codes[j].data(), codes[j].size());
     const ProcedureInfo& info = j < infos.size() ? infos[j] : no_procedure_info;
-    c.raise(procedure_code(code, info));
+    c.raise(procedure_code(codes[j], info));
   }
 }
 

@@ -55,6 +55,30 @@ TEST(Pictures, SpansMinimumsAndCharacterClasses) {
   }
 }
 
+// The per-position flags of the diagnosis and procedure pictures accept a code exactly when the
+// picture check of the whole code holds.
+TEST(Pictures, PositionFlagsAgreeWithThePictureCheck) {
+  constexpr auto diagnosis = picture_detail::make_position_flags<6>("X99++Z");
+  constexpr auto procedure = picture_detail::make_position_flags<4>("X999");
+  const std::string_view diagnoses[] = {"A12+1 ", "a12++ ", "Z9999 ", "A12  +", "      ",
+                                        " A1234", "112345", "A1B345", "\31112   ",
+                                        std::string_view("A12+\0 ", 6)};
+  for (std::string_view code : diagnoses) {
+    ASSERT_EQ(code.size(), 6u);
+    EXPECT_EQ(picture_detail::every_position_accepts(diagnosis, code.data()),
+              check_picture(code, "X99++Z", PictureSpan::whole, 6) == PictureResult::ok)
+        << '"' << code << '"';
+  }
+  const std::string_view procedures[] = {"A123", "z999", "    ", " 123", "A12 ", "1234", "AB12",
+                                         "A1\3772"};
+  for (std::string_view code : procedures) {
+    ASSERT_EQ(code.size(), 4u);
+    EXPECT_EQ(picture_detail::every_position_accepts(procedure, code.data()),
+              check_picture(code, "X999", PictureSpan::whole, 4) == PictureResult::ok)
+        << '"' << code << '"';
+  }
+}
+
 TEST(Pictures, IsOneOf) {
   EXPECT_TRUE(is_one_of('1', "12"));
   EXPECT_FALSE(is_one_of('3', "12"));
