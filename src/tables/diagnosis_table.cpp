@@ -133,16 +133,24 @@ struct LookupViews {
   uint32_t sex_offset = 0;
 };
 
-LookupViews lookup_views(const TableFile& diagnoses, char sex) {
+// H, half the attribute record length (0 without an attribute block).
+uint32_t half_width(const TableFile& diagnoses) {
+  return diagnoses.block_count > attribute_block
+             ? diagnoses.blocks[attribute_block].record_length / 2u
+             : 0u;
+}
+
+// The views for half width `half` (what half_width gives; the caller passes it so that a
+// width known at the call is a constant here).
+[[gnu::always_inline]] inline LookupViews lookup_views(const TableFile& diagnoses, uint32_t half,
+                                                      char sex) {
   LookupViews views;
   const BlockInPlace& index = diagnoses.in_place[index_block];
   if (index.size >= entries_offset) {
     views.counts = index.data;
     views.entries_in_place = static_cast<uint32_t>((index.size - entries_offset) / entry_size);
   }
-  views.half = diagnoses.block_count > attribute_block
-                   ? diagnoses.blocks[attribute_block].record_length / 2u
-                   : 0u;
+  views.half = half;
   views.sex_offset = sex == '2' ? views.half : 0u;
   const BlockInPlace& attributes = diagnoses.in_place[attribute_block];
   if (attributes.data != nullptr && attributes.size >= uint64_t{views.sex_offset} + views.half) {
@@ -267,12 +275,14 @@ void lookup_diagnosis(const TableFile& diagnoses, std::span<const char, 6> code,
 
 void lookup_diagnoses(const TableFile& diagnoses, std::span<const std::array<char, 6>> codes,
                       char sex, std::span<DiagnosisInfo> infos) {
-  const LookupViews views = lookup_views(diagnoses, sex);
   const auto stay_codes = codes.first(std::min(codes.size(), infos.size()));
-  if (views.counts != nullptr && views.half == 8) {
-    lookup_each<true>(diagnoses, views, stay_codes, infos.data());
+  // The usual shape (the counts in the file, H 8) is told before the views are taken, so that
+  // its views are worked out with H as a constant.
+  const uint32_t half = half_width(diagnoses);
+  if (diagnoses.in_place[index_block].size >= entries_offset && half == 8) {
+    lookup_each<true>(diagnoses, lookup_views(diagnoses, 8, sex), stay_codes, infos.data());
   } else {
-    lookup_each<false>(diagnoses, views, stay_codes, infos.data());
+    lookup_each<false>(diagnoses, lookup_views(diagnoses, half, sex), stay_codes, infos.data());
   }
 }
 
