@@ -133,7 +133,14 @@ void write_grouping_error(TextOutput& errors, const StayLines& stay, const Group
   char* room = errors.room_for(grouping_error_size);
   char* entry = room != nullptr ? room : local.data();
   std::memcpy(entry, blank_grouping_error.data(), grouping_error_size);
-  copy_field(stay.slots[0].text, rss_position, std::span<char>(entry + error_rss_at, rss_width));
+  // The RSS number: copied whole when the line holds it, as nearly every line does; blanks where
+  // a shorter line ends.
+  const std::string_view first_line = stay.slots[0].text;
+  if (first_line.size() >= rss_position + rss_width) {
+    std::memcpy(entry + error_rss_at, first_line.data() + rss_position, rss_width);
+  } else {
+    copy_field(first_line, rss_position, std::span<char>(entry + error_rss_at, rss_width));
+  }
   put_right_aligned<3>(entry + error_ghm_at, result.ghm);
   put_right_aligned<2>(entry + error_return_code_at, result.return_code);
   if (room != nullptr) {
