@@ -68,18 +68,27 @@ double percent_of(int32_t count, int32_t total) {
 
 // The grouping error entry of rsa.err has a fixed layout: the RSS number takes its 7
 // characters and the GHM and return code are printed at their full width ("%3.3s", "%2.2s"), so
-// it is a constant text with the fields stored at their places.
+// it is a constant text with the fields stored at their places. The text holds its line ends as
+// the file does (CR+LF), so that the entry goes to the output as it is, in one copy.
 constexpr std::string_view error_rule = "================================\n";
 constexpr std::string_view error_rss_label = "N\260 de RSS ";
 constexpr std::string_view error_rss_end = " : \n";
 constexpr std::string_view error_ghm_label = "Erreur de groupage : GHM : ";
 constexpr std::string_view error_return_code_label = "  Code Retour : ";
 
-constexpr std::size_t error_rss_at = error_rule.size() + error_rss_label.size();
-constexpr std::size_t error_ghm_line_at = error_rss_at + rss_width + error_rss_end.size();
-constexpr std::size_t error_ghm_at = error_ghm_line_at + error_ghm_label.size();
-constexpr std::size_t error_return_code_at = error_ghm_at + 3 + error_return_code_label.size();
-constexpr std::size_t grouping_error_size = error_return_code_at + 2 + 1;
+// The size of `text` once each of its line ends is written as CR+LF.
+constexpr std::size_t file_size_of(std::string_view text) {
+  std::size_t size = text.size();
+  for (char c : text) size += c == '\n' ? 1 : 0;
+  return size;
+}
+
+constexpr std::size_t error_rss_at = file_size_of(error_rule) + file_size_of(error_rss_label);
+constexpr std::size_t error_ghm_at =
+    error_rss_at + rss_width + file_size_of(error_rss_end) + file_size_of(error_ghm_label);
+constexpr std::size_t error_return_code_at =
+    error_ghm_at + 3 + file_size_of(error_return_code_label);
+constexpr std::size_t grouping_error_size = error_return_code_at + 2 + file_size_of("\n");
 
 using GroupingErrorText = std::array<char, grouping_error_size>;
 
@@ -88,7 +97,10 @@ constexpr GroupingErrorText grouping_error_template() {
   for (char& c : text) c = ' ';
   std::size_t at = 0;
   auto place = [&text, &at](std::string_view value) {
-    for (char c : value) text[at++] = c;
+    for (char c : value) {
+      if (c == '\n') text[at++] = '\r';
+      text[at++] = c;
+    }
   };
   place(error_rule);
   place(error_rss_label);
@@ -103,6 +115,8 @@ constexpr GroupingErrorText grouping_error_template() {
 }
 
 constexpr GroupingErrorText blank_grouping_error = grouping_error_template();
+static_assert(blank_grouping_error[grouping_error_size - 2] == '\r' &&
+              blank_grouping_error[grouping_error_size - 1] == '\n');
 
 }  // namespace
 
@@ -113,16 +127,27 @@ void write_report_headers(TextOutput& errors, TextOutput& differences, std::stri
 }
 
 void write_grouping_error(TextOutput& errors, const StayLines& stay, const GroupingResult& result) {
-  GroupingErrorText entry = blank_grouping_error;
-  copy_field(stay.slots[0].text, rss_position, std::span<char>(entry.data() + error_rss_at, rss_width));
-  put_right_aligned<3>(entry.data() + error_ghm_at, result.ghm);
-  put_right_aligned<2>(entry.data() + error_return_code_at, result.return_code);
-  // Written line by line, each line taking the output's one-copy path; the bytes and the flushes
-  // are those of one write of the whole entry.
-  const std::string_view text(entry.data(), entry.size());
-  errors.write(text.substr(0, error_rule.size()));
-  errors.write(text.substr(error_rule.size(), error_ghm_line_at - error_rule.size()));
-  errors.write(text.substr(error_ghm_line_at));
+  // The entry already holds its CR+LF line ends: it is built where the output keeps it, and goes
+  // through a copy of its own only when the output's buffer lacks the room.
+  GroupingErrorText local;
+  char* room = errors.room_for(grouping_error_size);
+  char* entry = room != nullptr ? room : local.data();
+  std::memcpy(entry, blank_grouping_error.data(), grouping_error_size);
+  // The RSS number: copied whole when the line holds it, as nearly every line does; blanks where
+  // a shorter line ends.
+  const std::string_view first_line = stay.slots[0].text;
+  if (first_line.size() >= rss_position + rss_width) {
+    std::memcpy(entry + error_rss_at, first_line.data() + rss_position, rss_width);
+  } else {
+    copy_field(first_line, rss_position, std::span<char>(entry + error_rss_at, rss_width));
+  }
+  put_right_aligned<3>(entry + error_ghm_at, result.ghm);
+  put_right_aligned<2>(entry + error_return_code_at, result.return_code);
+  if (room != nullptr) {
+    errors.keep(grouping_error_size);
+  } else {
+    errors.write_as_is(std::string_view(entry, grouping_error_size));
+  }
 }
 
 void write_c05_line(TextOutput& errors, std::string_view finess, long line_number) {
