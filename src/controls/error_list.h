@@ -47,9 +47,11 @@ inline void reset_errors(ErrorList& errors, int rum_count) {
   // Only the entries the previous stay wrote are cleared: record_error writes the `grouping` and
   // `general` arrays below their counts and the `rum` array below rum_entries_in_use, so the
   // arrays end as a clear of all their entries leaves them.
-  const int rum_used = std::clamp<int>(errors.rum_entries_in_use, 1,
-                                       static_cast<int>(errors.rum_errors.size()));
-  for (int first = 0; first < rum_used; first += rum_clear_group) {
+  // The first group always holds an entry in use (entry 0); the loop is for the others.
+  const int rum_used = std::min<int>(errors.rum_entries_in_use,
+                                     static_cast<int>(errors.rum_errors.size()));
+  std::fill_n(errors.rum_errors.begin(), rum_clear_group, int16_t{0});
+  for (int first = rum_clear_group; first < rum_used; first += rum_clear_group) {
     std::fill_n(errors.rum_errors.begin() + first, rum_clear_group, int16_t{0});
   }
   if (errors.grouping_count != 0) errors.grouping_errors.fill(0);
