@@ -1,8 +1,5 @@
 #include "controls/error_list.h"
 
-#include <algorithm>
-#include <tuple>
-
 namespace talven {
 namespace {
 
@@ -14,29 +11,7 @@ ErrorPlace record_general(ErrorList& errors, int code) {
   return ErrorPlace::dropped;
 }
 
-// The `rum` array is cleared in groups of this many entries, each group one fixed-size store.
-constexpr int rum_clear_group = 4;
-static_assert(std::tuple_size_v<decltype(ErrorList::rum_errors)> % rum_clear_group == 0);
-
 }  // namespace
-
-void reset_errors(ErrorList& errors, int rum_count) {
-  // Only the entries the previous stay wrote are cleared: record_error writes the `grouping` and
-  // `general` arrays below their counts and the `rum` array below rum_entries_in_use, so the
-  // arrays end as a clear of all their entries leaves them.
-  const int rum_used = std::clamp<int>(errors.rum_entries_in_use, 1,
-                                       static_cast<int>(errors.rum_errors.size()));
-  for (int first = 0; first < rum_used; first += rum_clear_group) {
-    std::fill_n(errors.rum_errors.begin() + first, rum_clear_group, int16_t{0});
-  }
-  if (errors.grouping_count != 0) errors.grouping_errors.fill(0);
-  if (errors.general_count != 0) errors.general_errors.fill(0);
-  errors.rum_errors[0] = static_cast<int16_t>(rum_count);
-  errors.rum_entries_in_use = 1;
-  errors.next_rum_slot = static_cast<int16_t>(rum_count + 1);
-  errors.grouping_count = 0;
-  errors.general_count = 0;
-}
 
 void record_error(ErrorList& errors, ErrorKind kind, int code, int rum) {
   ErrorPlace place = ErrorPlace::dropped;

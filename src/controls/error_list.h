@@ -1,8 +1,10 @@
 #pragma once
 // The errors recorded for the stay being grouped. Errors are bare numbers from 1 to 99; a `rum`
 // error from 1 to 59 blocks the grouping of its stay, 60 and above are warnings.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <tuple>
 
 namespace talven {
 
@@ -35,8 +37,31 @@ struct ErrorList {
   ErrorObserver* observer = nullptr;
 };
 
-// Starts the list of a stay of `rum_count` RUM (1 to 25).
-void reset_errors(ErrorList& errors, int rum_count);
+// The `rum` array is cleared in groups of this many entries, each group one fixed-size store.
+inline constexpr int rum_clear_group = 4;
+static_assert(std::tuple_size_v<decltype(ErrorList::rum_errors)> % rum_clear_group == 0);
+
+// Starts the list of a stay of `rum_count` RUM (1 to 25). Defined here so that the caller's
+// once-per-stay reset is a few stores in place rather than a call.
+inline void reset_errors(ErrorList& errors, int rum_count) {
+  // Only the entries the previous stay wrote are cleared: record_error writes the `grouping` and
+  // `general` arrays below their counts and the `rum` array below rum_entries_in_use, so the
+  // arrays end as a clear of all their entries leaves them.
+  // The first group always holds an entry in use (entry 0); the loop is for the others.
+  const int rum_used = std::min<int>(errors.rum_entries_in_use,
+                                     static_cast<int>(errors.rum_errors.size()));
+  std::fill_n(errors.rum_errors.begin(), rum_clear_group, int16_t{0});
+  for (int first = rum_clear_group; first < rum_used; first += rum_clear_group) {
+    std::fill_n(errors.rum_errors.begin() + first, rum_clear_group, int16_t{0});
+  }
+  if (errors.grouping_count != 0) errors.grouping_errors.fill(0);
+  if (errors.general_count != 0) errors.general_errors.fill(0);
+  errors.rum_errors[0] = static_cast<int16_t>(rum_count);
+  errors.rum_entries_in_use = 1;
+  errors.next_rum_slot = static_cast<int16_t>(rum_count + 1);
+  errors.grouping_count = 0;
+  errors.general_count = 0;
+}
 
 // Records one error; `rum` (from 0) is read only for the `rum` kind. Never fails: a full array
 // passes the code on to `general_errors`, and a full `general_errors` drops it.
