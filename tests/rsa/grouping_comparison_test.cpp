@@ -34,6 +34,18 @@ GroupingResult computed(std::string_view cmd, std::string_view ghm, std::string_
   return r;
 }
 
+// What compare_grouping writes for one stay into a new diffghm.rsa.
+std::string written_entry(const ClinicGroupingOfStay& clinic, const GroupingResult& computed,
+                          int n, std::string_view rss_number, RunCounters& counters) {
+  test::TempDir dir;
+  {
+    TextOutput differences;
+    EXPECT_TRUE(differences.create(dir.file("diffghm.rsa")));
+    compare_grouping(clinic, computed, n, rss_number, counters, differences);
+  }
+  return test::read_file(dir.file("diffghm.rsa"));
+}
+
 std::string entry(std::string_view clinic_text, std::string_view computed_text) {
   return std::string("===================================================N\260 de RSS : 1234567 : \r\n") +
          "Groupage clinique        : CMD : " + std::string(clinic_text) + "\r\n" +
@@ -81,15 +93,10 @@ TEST(CompareGrouping, CountsEveryOutcomeAndListsDifferingClinicStays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::TempDir dir;
     RunCounters counters;
-    {
-      TextOutput differences;
-      ASSERT_TRUE(differences.create(dir.file("diffghm.rsa")));
-      compare_grouping(c.clinic, c.computed, c.n, "1234567", counters, differences);
-    }
+    const std::string written = written_entry(c.clinic, c.computed, c.n, "1234567", counters);
     EXPECT_EQ(counters_text(counters), counters_text(c.expected));
-    EXPECT_EQ(test::read_file(dir.file("diffghm.rsa")), c.differences);
+    EXPECT_EQ(written, c.differences);
   }
 }
 
@@ -132,15 +139,9 @@ TEST(CompareGrouping, WritesEveryEntryFieldAtItsFullWidth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::TempDir dir;
     RunCounters counters;
-    {
-      TextOutput differences;
-      ASSERT_TRUE(differences.create(dir.file("diffghm.rsa")));
-      compare_grouping(clinic("06", "123", "00"), c.computed, 1, c.rss_number, counters,
-                       differences);
-    }
-    EXPECT_EQ(test::read_file(dir.file("diffghm.rsa")), c.expected);
+    EXPECT_EQ(written_entry(clinic("06", "123", "00"), c.computed, 1, c.rss_number, counters),
+              c.expected);
   }
 }
 
