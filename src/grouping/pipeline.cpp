@@ -41,14 +41,13 @@ std::span<const int16_t> recorded_codes(const std::array<int16_t, N>& codes, std
   return std::span<const int16_t>(codes.data() + first, last - first);
 }
 
-// The grouping of one stay whose lines are elements of type Line: CheckedRumLine, or the input
-// stream's StayLine read in place. Each has the line's text and its layout.
-template <class Line>
+// The grouping of one stay, its lines read where their holder keeps them (each line's text and
+// its layout).
 class StayGrouping {
  public:
   // `line_count` is the number of lines handed over; `lines` holds them all when it is 1 to 25
   // (any other number is refused before a line is read).
-  StayGrouping(GroupingContext& context, std::span<const Line> lines,
+  StayGrouping(GroupingContext& context, std::span<const StayLine> lines,
                std::size_t line_count, GroupingResult& result)
       : context_(context),
         workspace_(context.workspace),
@@ -70,18 +69,17 @@ class StayGrouping {
 
   GroupingContext& context_;
   StayWorkspace& workspace_;
-  std::span<const Line> lines_;
+  std::span<const StayLine> lines_;
   std::size_t line_count_;
   GroupingResult& result_;
 };
 
 // Each line: a known version and the length its version and counts call for. A count read
 // negative never matches a line length. Gives 0, or 59 once recorded on the line's RUM.
-template <class Line>
-int StayGrouping<Line>::check_lines() {
+int StayGrouping::check_lines() {
   const int n = static_cast<int>(lines_.size());
   for (int i = 0; i < n; ++i) {
-    const Line& line = lines_[static_cast<std::size_t>(i)];
+    const StayLine& line = lines_[static_cast<std::size_t>(i)];
     const long expected = expected_rum_length(line.layout);
     if (expected < 0 || static_cast<std::size_t>(expected) != line.text.size()) [[unlikely]] {
       record_error(workspace_.errors, ErrorKind::rum, malformed_line, i);
@@ -91,8 +89,7 @@ int StayGrouping<Line>::check_lines() {
   return 0;
 }
 
-template <class Line>
-int StayGrouping<Line>::open_one(TableFile& table, std::string_view name, int blocks,
+int StayGrouping::open_one(TableFile& table, std::string_view name, int blocks,
                            bool check_version) {
   if (table.is_open) return 0;
   const int code = open_table(table, context_.tables_prefix, name, blocks);
@@ -103,8 +100,7 @@ int StayGrouping<Line>::open_one(TableFile& table, std::string_view name, int bl
 
 // The tables are opened by the first stay that gets here and stay open; versions are compared
 // only when a table is opened. Gives 0 or the table failure code.
-template <class Line>
-int StayGrouping<Line>::open_tables() {
+int StayGrouping::open_tables() {
   GroupingTables& tables = context_.tables;
   if (!tables.tree.is_open) {
     const int code = open_one(tables.tree, tree_table_name, 1, false);
@@ -120,8 +116,7 @@ int StayGrouping<Line>::open_tables() {
 
 // The smallest blocking code among the `rum` codes (entries n + 1 to 99; entries 1 to n are
 // per-RUM counters), or 0.
-template <class Line>
-int StayGrouping<Line>::blocking_code() const {
+int StayGrouping::blocking_code() const {
   const ErrorList& errors = workspace_.errors;
   // No code recorded after the counters, the usual case: the scan below would cover no entry.
   const int next_slot = errors.next_rum_slot;
@@ -135,8 +130,7 @@ int StayGrouping<Line>::blocking_code() const {
 
 // Gives the list storage for `size` entries and a count of 0. The entries are not written: the
 // builders append from entry 0 on, and every reader of a list stops at its count.
-template <class Line>
-bool StayGrouping<Line>::obtain_list(IndexList& list, int16_t size) {
+bool StayGrouping::obtain_list(IndexList& list, int16_t size) {
   try {
     list.entries.resize_for_overwrite(static_cast<std::size_t>(std::max<int16_t>(size, 0)));
   } catch (const std::bad_alloc&) {
@@ -146,8 +140,7 @@ bool StayGrouping<Line>::obtain_list(IndexList& list, int16_t size) {
   return true;
 }
 
-template <class Line>
-ReturnCode StayGrouping<Line>::error_finish(int code, const char* ghm) {
+ReturnCode StayGrouping::error_finish(int code, const char* ghm) {
   write_text(result_.cmd, "90");
   write_number(result_.return_code, code, 2);
   write_text(result_.ghm, ghm);
@@ -155,8 +148,7 @@ ReturnCode StayGrouping<Line>::error_finish(int code, const char* ghm) {
 }
 
 // The smallest `general` code, else the smallest `grouping` code, replaces what the walk wrote.
-template <class Line>
-ReturnCode StayGrouping<Line>::final_code() {
+ReturnCode StayGrouping::final_code() {
   const ErrorList& errors = workspace_.errors;
   // Neither array holds a recorded code, the usual case: the walk's code stands.
   if ((errors.general_count | errors.grouping_count) == 0) return 0;
@@ -167,8 +159,9 @@ ReturnCode StayGrouping<Line>::final_code() {
   return code;
 }
 
-template <class Line>
-ReturnCode StayGrouping<Line>::run() {
+// Built into group_stay, its one caller: as a call of its own it costs about 20 instructions per
+// stay in saved registers.
+[[gnu::always_inline]] inline ReturnCode StayGrouping::run() {
   const int n = static_cast<int>(std::min<std::size_t>(line_count_, max_rums + 1));
   workspace_.stay_loaded = false;
   workspace_.main_unit_chosen = false;
@@ -239,11 +232,6 @@ ReturnCode StayGrouping<Line>::run() {
 
 }  // namespace
 
-ReturnCode group_stay(GroupingContext& context, std::span<const CheckedRumLine> lines,
-                      GroupingResult& result) {
-  return StayGrouping(context, lines, lines.size(), result).run();
-}
-
 ReturnCode group_stay(GroupingContext& context, std::span<const StayLine> lines,
                       GroupingResult& result) {
   return StayGrouping(context, lines, lines.size(), result).run();
@@ -251,14 +239,15 @@ ReturnCode group_stay(GroupingContext& context, std::span<const StayLine> lines,
 
 ReturnCode group_stay(GroupingContext& context, std::span<const std::string_view> lines,
                       GroupingResult& result) {
-  // More than 25 lines are refused on their number alone: their layouts are not needed.
-  const std::size_t n = std::min<std::size_t>(lines.size(), max_rums);
+  // More than 25 lines are refused on their number alone: 26 of them are handed on, which the
+  // grouping refuses as it refuses any more.
+  const std::size_t n = std::min<std::size_t>(lines.size(), context.lines.size());
   for (std::size_t i = 0; i < n; ++i) {
-    context.lines[i] = CheckedRumLine{lines[i], read_rum_layout(lines[i])};
+    StayLine& line = context.lines[i];
+    line.text = lines[i];
+    line.layout = read_rum_layout(lines[i]);
   }
-  return StayGrouping(context, std::span<const CheckedRumLine>(context.lines.data(), n),
-                      lines.size(), result)
-      .run();
+  return group_stay(context, std::span<const StayLine>(context.lines.data(), n), result);
 }
 
 bool fill_identity_list(IndexList& list) {

@@ -27,7 +27,9 @@ struct GroupingContext {
   GroupingTables tables;
   std::array<char, 2> kept_version{'\0', '\0'};
   StayWorkspace workspace;
-  std::array<CheckedRumLine, max_rums> lines;  // the stay being grouped, its lines checked
+  // The bare lines handed over, with their layouts; one more than a stay can hold, for a stay
+  // refused on its number of lines.
+  std::array<StayLine, max_rums + 1> lines;
   GroupingObserver* observer = nullptr;  // optional; told of the merge, the main RUM, the walk
   std::optional<RunClock> clock;  // made when the first stay reaches the controls
 };
@@ -43,11 +45,8 @@ ReturnCode group_stay(GroupingContext& context, std::span<const std::string_view
 
 // The same, for lines whose layouts were read already (each the read_rum_layout of its text, as
 // the input stream keeps it): the layouts are not read again, only checked against the lengths.
-ReturnCode group_stay(GroupingContext& context, std::span<const CheckedRumLine> lines,
-                      GroupingResult& result);
-
-// The same, for the input stream's lines, read where the stream keeps them (the dispatch hands
-// a stay over this way, without copying its lines).
+// The lines are read where their holder keeps them; the dispatch hands a stay over this way,
+// without copying its lines.
 ReturnCode group_stay(GroupingContext& context, std::span<const StayLine> lines,
                       GroupingResult& result);
 

@@ -12,10 +12,10 @@ FillStatus memory_failure(StayWorkspace& workspace) {
   return FillStatus::out_of_memory;
 }
 
-// load_stay for the lines of either form: each element has the line's text and its layout.
-template <class Line>
-FillStatus load_lines(StayWorkspace& workspace, std::span<const Line> lines,
-                      const GroupingTables& tables) {
+}  // namespace
+
+FillStatus load_stay(StayWorkspace& workspace, std::span<const StayLine> lines,
+                     const GroupingTables& tables) {
   workspace.stay_loaded = false;
   const int rum_count = std::clamp<int>(
       workspace.rum_count, 0, static_cast<int>(std::min<std::size_t>(lines.size(), max_rums)));
@@ -52,7 +52,7 @@ FillStatus load_lines(StayWorkspace& workspace, std::span<const Line> lines,
   // Each line is converted straight into its record and its code slots: slot ds(r) is the DP,
   // ds(r) + 1 the DR, then the DAS; the procedures from ps(r) on.
   for (int r = 0; r < rum_count; ++r) {
-    const Line& line = lines[static_cast<std::size_t>(r)];
+    const StayLine& line = lines[static_cast<std::size_t>(r)];
     RumRecord& record = workspace.rums[r];
     DiagnosisCode* slots = workspace.diagnosis_codes.data() + workspace.diagnosis_start[r];
     ProcedureCode* procedures = workspace.procedure_codes.data() + workspace.procedure_start[r];
@@ -80,18 +80,6 @@ FillStatus load_lines(StayWorkspace& workspace, std::span<const Line> lines,
                     WithoutRecord::width_zero);
   workspace.stay_loaded = true;
   return FillStatus::done;
-}
-
-}  // namespace
-
-FillStatus load_stay(StayWorkspace& workspace, std::span<const CheckedRumLine> lines,
-                     const GroupingTables& tables) {
-  return load_lines(workspace, lines, tables);
-}
-
-FillStatus load_stay(StayWorkspace& workspace, std::span<const StayLine> lines,
-                     const GroupingTables& tables) {
-  return load_lines(workspace, lines, tables);
 }
 
 }  // namespace talven

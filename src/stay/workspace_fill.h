@@ -10,13 +10,6 @@
 
 namespace talven {
 
-// One line of a stay with its layout, as the pipeline has read and checked it: a known version
-// and the length its counts call for.
-struct CheckedRumLine {
-  std::string_view text;
-  RumLayout layout;
-};
-
 enum class FillStatus { done, out_of_memory };
 
 // Fills rums, the code arrays, the start indexes, procedure_total and the info arrays by
@@ -24,9 +17,8 @@ enum class FillStatus { done, out_of_memory };
 // first RUM. Precondition: rum_count set to lines.size(), the error list reset, the tables open.
 // Whatever the lines, nothing outside them is read (fields beyond a line's end read as blanks)
 // and a negative count holds no entry. On a memory failure it records general error 3 and stops.
-FillStatus load_stay(StayWorkspace& workspace, std::span<const CheckedRumLine> lines,
-                     const GroupingTables& tables);
-// The same, read in place from the input stream's lines (their texts and layouts).
+// The lines are read where their holder keeps them: each one's text and layout (the
+// read_rum_layout of its text).
 FillStatus load_stay(StayWorkspace& workspace, std::span<const StayLine> lines,
                      const GroupingTables& tables);
 

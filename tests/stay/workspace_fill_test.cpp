@@ -72,15 +72,23 @@ class WorkspaceFill : public ::testing::Test {
     return line;
   }
 
-  FillStatus load(const std::vector<CheckedRumLine>& stay) {
+  // A stay line with its text and layout, as the fill reads them.
+  static StayLine line_of(std::string_view text, const RumLayout& layout) {
+    StayLine line;
+    line.text = text;
+    line.layout = layout;
+    return line;
+  }
+
+  FillStatus load(const std::vector<StayLine>& stay) {
     workspace_.rum_count = static_cast<int16_t>(stay.size());
     reset_errors(workspace_.errors, static_cast<int>(stay.size()));
     return load_stay(workspace_, stay, tables_);
   }
 
   FillStatus load(const std::vector<std::string>& lines) {
-    std::vector<CheckedRumLine> stay;
-    for (const std::string& line : lines) stay.push_back({line, read_rum_layout(line)});
+    std::vector<StayLine> stay;
+    for (const std::string& line : lines) stay.push_back(line_of(line, read_rum_layout(line)));
     return load(stay);
   }
 
@@ -244,7 +252,7 @@ TEST_F(WorkspaceFill, ALineShorterThanItsCountsReadsBlanks) {
   // nothing outside a shorter one.
   const std::string full = rum('1', "K35   ", "", {"A01   "}, {"B012"});
   const std::string truncated = full.substr(0, 119 + 3);
-  ASSERT_EQ(load(std::vector<CheckedRumLine>{{truncated, read_rum_layout(full)}}),
+  ASSERT_EQ(load(std::vector<StayLine>{line_of(truncated, read_rum_layout(full))}),
             FillStatus::done);
   EXPECT_EQ(diagnosis_codes(), (Codes{"K35   ", "      ", "A01   "}));
   EXPECT_EQ(procedure_codes(), (Codes{"    "}));
