@@ -36,7 +36,6 @@ inline constexpr std::string_view end_marker = "ZZZZZZZZZZZZZZZZZZZZZZZZZ";
 inline constexpr std::string_view unknown_line_message =
     "RSS RUM version incorrecte ou longueur incorrecte";
 inline constexpr std::string_view too_many_lines_message = "Nb de RSS sup\351rieur \340 25";
-inline constexpr std::string_view no_memory_message = "Erreur FGM001 : Pb d'allocation m\351moire";
 
 // The input's first line. Its text is kept as read, line end included when it was read; its
 // fields are read from the text without its line end, blanks beyond it.

@@ -101,7 +101,6 @@ std::string summary_text(const StayExplanation& stay) {
                    "format not conforming (C05)";
     case Outcome::rejected:
     case Outcome::too_many_lines:
-    case Outcome::no_memory:
       return "rejected by the input stream: " + terminal_text(stay.reason);
   }
   return {};

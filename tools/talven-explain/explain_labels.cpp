@@ -183,8 +183,6 @@ std::string_view outcome_name(Outcome outcome) {
       return "rejected";
     case Outcome::too_many_lines:
       return "too_many_lines";
-    case Outcome::no_memory:
-      return "no_memory";
   }
   return "unknown";
 }

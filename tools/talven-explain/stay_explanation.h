@@ -19,7 +19,6 @@ enum class Outcome {
   c05,             // rejected by the stay dispatch as format not conforming (C05 line)
   rejected,        // one line rejected by the input stream (unknown tag or too short)
   too_many_lines,  // more than 25 lines of one RSS number, rejected by the input stream
-  no_memory,       // a line could not be kept; the run ended
 };
 
 // One line of a stay as the input stream handed it over (a B line already A-shaped).

@@ -240,15 +240,13 @@ void StayRecorder::on_rejection(long line_number, std::string_view line, std::st
     entry.reason = "its RSS number is carried by " + std::to_string(line_number - last_line_) +
                    " consecutive lines, more than 25";
   } else {
-    entry.outcome = message == no_memory_message ? Outcome::no_memory : Outcome::rejected;
+    entry.outcome = Outcome::rejected;
     entry.first_line = line_number;
     entry.lines.push_back(facts);
     // The lines gathered for the stay that this line would have continued go with it.
     entry.dropped_first_line = last_line_ + 1;
     entry.dropped_last_line = line_number - 1;
-    if (entry.outcome == Outcome::no_memory) {
-      entry.reason = "no memory could be had to keep the line: the run ended";
-    } else if (facts.expected_length < 0) {
+    if (facts.expected_length < 0) {
       entry.reason = "its format tag \"" + facts.tag + "\" is none of A04, A05, B04, B05";
     } else {
       entry.reason = "it holds " + std::to_string(facts.length) + " characters, fewer than " +
