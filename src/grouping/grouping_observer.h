@@ -45,7 +45,8 @@ class GroupingObserver {
   // The walk failed at node `number` (for node_not_admissible and move_limit: the node whose
   // branch could not be followed).
   virtual void on_walk_failure(WalkFailure /*reason*/, long /*number*/) {}
-  // group_stay gave back `code`; called by the stay dispatch before it acts on it, with the
+  // group_stay gave back `code`; called by the stay dispatch before it acts on the stay's
+  // written ReturnCode (which `code` may not match, see written_return_code), with the
   // workspace as the pipeline left it (codes, lists and their counts, errors).
   virtual void on_stay_grouped(const StayWorkspace& /*workspace*/, int /*code*/) {}
 };

@@ -18,6 +18,14 @@ struct GroupingResult {
 // A ReturnCode is a number from 0 to 99, written "%02d"; "00" is grouped without error.
 using ReturnCode = int;
 
+// The ReturnCode that the result's two digits hold, as a number. Whatever acts on a stay's
+// outcome after grouping reads it here, not the number group_stay gives back: that number is 0
+// whenever no non-zero code could be kept in the error arrays, while the walk's own code ("04",
+// a leaf's) stands in the result.
+inline ReturnCode written_return_code(const GroupingResult& result) {
+  return (result.return_code[0] - '0') * 10 + (result.return_code[1] - '0');
+}
+
 // Writes `value` as a decimal number of at least `digits` digits with leading zeros ("%02d",
 // "%03d") into a NUL-terminated field, keeping the first characters that fit.
 template <std::size_t N>

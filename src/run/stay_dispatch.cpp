@@ -41,8 +41,10 @@ int GroupingStayHandler::handle_stay(const StayLines& stay, RunContext& run) {
   }
   GroupingContext& context = *context_;
   result_.return_code = {'0', '0', '\0'};
-  ReturnCode code = group_stay(context, lines, result_);
-  if (context.observer != nullptr) context.observer->on_stay_grouped(context.workspace, code);
+  const ReturnCode given = group_stay(context, lines, result_);
+  if (context.observer != nullptr) context.observer->on_stay_grouped(context.workspace, given);
+  // The stay goes where its written ReturnCode sends it (see written_return_code).
+  const ReturnCode code = written_return_code(result_);
   last_return_code_ = code;
   run.classification_version = result_.version;
 

@@ -22,7 +22,8 @@ class GroupingStayHandler final : public StayHandler {
   GroupingContext& context() { return *context_; }
   // The result buffers, kept between stays as the pipeline leaves them.
   const GroupingResult& last_result() const { return result_; }
-  // The return code of the last stay handled, or -1 when it never reached the pipeline.
+  // The ReturnCode of the last stay handled, as its result holds it (the one the dispatch acted
+  // on), or -1 when it never reached the pipeline.
   int last_return_code() const { return last_return_code_; }
 
  private:
