@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "explain_fixture.h"
+#include "table_fixtures.h"
 
 namespace talven {
 namespace {
@@ -195,6 +196,39 @@ TEST(ExplainPaths, ErrorsThatDoNotFitTheirArrayAreShownWhereTheyWent) {
   EXPECT_EQ(errors[118], "rum 43 RUM 0 in dropped");
   EXPECT_EQ(errors[129], "rum 43 RUM 0 in dropped");
   EXPECT_EQ(result_of(stay), "90 900 42");
+}
+
+TEST(ExplainPaths, TheReturnCodeInTheResultDecidesWhenTheWalksOwnErrorIsDropped) {
+  // Test 28 nodes that record code 0 fill grouping_errors and general_errors; the walk's own
+  // code is then dropped and grouping gives back 0, while the result holds that code.
+  std::vector<test::NodeRecord> looping(40, test::test_node(28, 0, 0, 1, 0));
+  std::vector<test::NodeRecord> chain;
+  for (int i = 0; i < 30; ++i) chain.push_back(test::test_node(28, 0, 0, 0, i + 1));
+  chain.push_back(test::leaf(5, 24, 59));
+  const std::string stay_line = a04_line(Rum{.das = {"B01", "A01", "Z01"}});
+
+  ExplainFiles files({stay_line});
+  test::write_file(files.tables + "/arbredec.tab", test::tree_table(looping));
+  test::ToolRun run = test::run_tool({files.input, files.tables, "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Json stay = run.stays().at(0);
+  EXPECT_EQ(stay["outcome"].text(), "grouped");
+  EXPECT_EQ(result_of(stay), "90 910 04");
+  for (const std::string& error : errors_of(stay)) EXPECT_EQ(error.find('*'), std::string::npos);
+  EXPECT_EQ(texts(stay["diagnosis_list"]),
+            (std::vector<std::string>{"A01   ", "      ", "B01   ", "Z01   "}));
+  // The record takes the first four slots in workspace order: the repeated A01, not Z01.
+  EXPECT_EQ(texts(stay["rsa_diagnosis_slots"]),
+            (std::vector<std::string>{"A01   ", "      ", "B01   ", "A01   "}));
+  EXPECT_EQ(stay["rsa"].text().substr(105), "A01         0200B01   A01   ");
+
+  test::write_file(files.tables + "/arbredec.tab", test::tree_table(chain));
+  run = test::run_tool({files.input, files.tables, "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  stay = run.stays().at(0);
+  EXPECT_EQ(stay["outcome"].text(), "c05");
+  EXPECT_EQ(result_of(stay), "05 024 59");
+  EXPECT_TRUE(stay["rsa"].is_null());
 }
 
 TEST(ExplainPaths, TextOutputOfAStayInError) {

@@ -69,6 +69,7 @@ StayRecorder::StayRecorder(Sink sink) : sink_(std::move(sink)) {
 int StayRecorder::handle_stay(const StayLines& stay, RunContext& run) {
   if (stopped_) return stop_status;
   current_ = StayExplanation{};
+  given_code_ = 0;
   current_.outcome = Outcome::grouped;
   current_.last_line = run.counters.lines_read;
   current_.first_line = current_.last_line - stay.count + 1;
@@ -95,7 +96,7 @@ int StayRecorder::handle_stay(const StayLines& stay, RunContext& run) {
     current_.return_code = code;
     current_.result = grouping_.last_result();
     if (code == 59) current_.outcome = Outcome::c05;
-    mark_deciding_error();
+    mark_deciding_error(given_code_);
   }
   current_.run_status = status;
   current_.wants_record = status == 0 && current_.outcome == Outcome::grouped;
@@ -104,11 +105,11 @@ int StayRecorder::handle_stay(const StayLines& stay, RunContext& run) {
   return status != 0 ? status : stopped_ ? stop_status : 0;
 }
 
-// The return code is the smallest code of one array: the `rum` codes for a stay that stopped
-// before the walk, else the `general` codes, else the `grouping` codes. The first recording of
-// that code in that array is the one that decided it.
-void StayRecorder::mark_deciding_error() {
-  const int code = current_.return_code;
+// The number group_stay gave is the smallest code of one array: the `rum` codes for a stay that
+// stopped before the walk, else the `general` codes, else the `grouping` codes. The first
+// recording of that code in that array is the one that decided it. When the number is 0 no kept
+// error decided: the ReturnCode is the one the walk wrote, its own error dropped or zero.
+void StayRecorder::mark_deciding_error(int code) {
   if (code <= 0) return;
   const bool walked = current_.walk.has_value();
   const ErrorPlace order[2] = {walked ? ErrorPlace::general : ErrorPlace::rum,
@@ -190,6 +191,7 @@ void StayRecorder::on_walk_failure(WalkFailure reason, long number) {
 
 void StayRecorder::on_stay_grouped(const StayWorkspace& workspace, int code) {
   if (!in_stay_) return;
+  given_code_ = code;
   ListFacts& lists = current_.lists;
   lists.loaded = workspace.stay_loaded;
   if (!lists.loaded) return;
@@ -197,7 +199,7 @@ void StayRecorder::on_stay_grouped(const StayWorkspace& workspace, int code) {
     lists.walk_diagnoses = list_codes(workspace.diagnosis_list, workspace.diagnosis_codes);
     lists.walk_procedures = list_codes(workspace.procedure_list, workspace.procedure_codes);
   }
-  if (code != 0) {
+  if (written_return_code(grouping_.last_result()) != 0) {
     lists.rsa_diagnoses = slot_codes(workspace.diagnosis_list.count, workspace.diagnosis_codes);
     lists.rsa_procedures = slot_codes(workspace.procedure_list.count, workspace.procedure_codes);
   }

@@ -45,13 +45,14 @@ class StayRecorder final : public StayHandler,
   void on_rejection(long line_number, std::string_view line, std::string_view message) override;
 
  private:
-  void mark_deciding_error();
+  void mark_deciding_error(int code);
   WalkFacts& walk();  // the walk of the stay being handled, begun at its first event
 
   Sink sink_;
   GroupingStayHandler grouping_;
   StayExplanation current_;  // the stay being handled
   bool in_stay_ = false;
+  int given_code_ = 0;  // the number group_stay gave for the stay being handled
   // RUM of the stay (line order) that each position of the stay being merged stands for.
   std::vector<std::pair<int, int>> spans_;
   long last_line_ = 0;  // the last line that a stay or a rejection accounted for
