@@ -1,6 +1,6 @@
 #pragma once
 // The errors recorded for the stay being grouped. Errors are bare numbers from 1 to 99; a `rum`
-// error from 1 to 59 blocks the grouping of its stay, 60 and above are warnings.
+// error blocks the grouping of its stay or is a warning as is_blocking (base/error_codes.h) says.
 #include <algorithm>
 #include <array>
 #include <cstdint>

@@ -9,15 +9,13 @@
 #include <tuple>
 
 #include "base/decimal.h"
+#include "base/error_codes.h"
 #include "controls/dates.h"
 #include "controls/pictures.h"
 #include "stay/rum_format.h"
 
 namespace talven {
 namespace {
-
-// A code from 1 to 59 blocks the grouping of the stay; 60 and above are warnings.
-bool is_blocking(int code) { return code >= 1 && code <= 59; }
 
 // The picture of a field and the code that each of its failures gives (0: nothing).
 struct PictureRule {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "base/error_codes.h"
 #include "controls/error_list.h"
 #include "controls/rum_controls.h"
 #include "grouping/main_unit.h"
@@ -15,9 +16,8 @@
 namespace talven {
 namespace {
 
-constexpr int memory_failure = 3;
-constexpr int malformed_line = 59;
-constexpr int version_mismatch = 9;
+using error_code::malformed_line;
+using error_code::memory_failure;
 
 // The smallest non-zero code of `codes`, or 0.
 int smallest_code(std::span<const int16_t> codes) {
@@ -94,7 +94,7 @@ int StayGrouping::open_one(TableFile& table, std::string_view name, int blocks,
   if (table.is_open) return 0;
   const int code = open_table(table, context_.tables_prefix, name, blocks);
   if (code != 0) return code;
-  if (check_version && table.version != context_.kept_version) return version_mismatch;
+  if (check_version && table.version != context_.kept_version) return error_code::table_unusable;
   return 0;
 }
 
@@ -123,7 +123,7 @@ int StayGrouping::blocking_code() const {
   if (next_slot >= 0 && static_cast<std::size_t>(next_slot) <= lines_.size() + 1) return 0;
   int smallest = 0;
   for (int16_t code : recorded_codes(errors.rum_errors, lines_.size() + 1, errors.next_rum_slot)) {
-    if (code != 0 && code < 60 && (smallest == 0 || code < smallest)) smallest = code;
+    if (is_blocking(code) && (smallest == 0 || code < smallest)) smallest = code;
   }
   return smallest;
 }

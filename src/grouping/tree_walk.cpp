@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/decimal.h"
+#include "base/error_codes.h"
 #include "controls/error_list.h"
 #include "grouping/node_tests.h"
 #include "tables/decision_tree.h"
@@ -56,8 +57,8 @@ int16_t fail_walk(StayWorkspace& workspace, GroupingResult& result) {
   write_text(result.cmd, "90");
   write_text(result.ghm, "910");
   write_text(result.return_code, "04");
-  record_error(workspace.errors, ErrorKind::general, 4, 0);
-  return 4;
+  record_error(workspace.errors, ErrorKind::general, error_code::walk_failure, 0);
+  return error_code::walk_failure;
 }
 
 }  // namespace

@@ -4,15 +4,13 @@
 #include <cstdio>
 #include <string_view>
 
+#include "base/error_codes.h"
 #include "rsa/rsa_writer.h"
 #include "run/reports.h"
 #include "stay/workspace_fill.h"
 
 namespace talven {
 namespace {
-
-constexpr int table_failure = 9;
-constexpr int malformed_line = 59;
 
 // Rejection as format not conforming: the stay's lines count as rejected, C05 line in rsa.err.
 void reject_stay(const StayLines& stay, RunContext& run) {
@@ -48,7 +46,7 @@ int GroupingStayHandler::handle_stay(const StayLines& stay, RunContext& run) {
   last_return_code_ = code;
   run.classification_version = result_.version;
 
-  if (code == table_failure) {
+  if (code == error_code::table_unusable) {
     run.log.write("Probleme d'ouverture des tables\n");
     release_stay_arrays(context.workspace);
     return 1;
@@ -67,7 +65,7 @@ int GroupingStayHandler::handle_stay(const StayLines& stay, RunContext& run) {
       return 99;
     }
   }
-  if (code == malformed_line) {
+  if (code == error_code::malformed_line) {
     release_stay_arrays(context.workspace);
     reject_stay(stay, run);
     return 0;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "tables/grouping_tables.h"
 
 namespace talven {
@@ -127,11 +128,11 @@ int open_table(TableFile& table, std::string_view tables_prefix, std::string_vie
   close_table(table);
   std::string path(tables_prefix);
   path.append(file_name);
-  if (!table.file.open(path)) return 9;
+  if (!table.file.open(path)) return error_code::table_unusable;
   if (block_count > static_cast<int>(table.blocks.size()) ||
       check_table_sums(table.file, block_count).status != SumCheck::Status::holds) {
     close_table(table);
-    return 8;
+    return error_code::table_sums_differ;
   }
   table.block_count = block_count;
   for (int i = 0; i < block_count; ++i)

@@ -68,7 +68,8 @@ ChecksumStatus verify_table_checksum(const std::string& path);
 
 // Opens `tables_prefix` + `file_name` (the prefix already ends with a separator, or is empty),
 // reads its header and `block_count` descriptors and verifies its sum area.
-// Gives 0 (open and verified), 8 (sum area does not match) or 9 (cannot be opened).
+// Gives 0 (open and verified), error_code::table_sums_differ (8: the sum area does not match)
+// or error_code::table_unusable (9: it cannot be opened).
 // On 0 the table stays open; otherwise it is left closed.
 int open_table(TableFile& table, std::string_view tables_prefix, std::string_view file_name,
                int block_count);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/error_codes.h"
 #include "controls/rum_controls.h"
 
 namespace talven::explain {
@@ -45,13 +46,13 @@ constexpr std::array<std::string_view, 33> test_names = {
 
 const char* general_label(int code) {
   switch (code) {
-    case 3:
+    case error_code::memory_failure:
       return "m\351moire insuffisante";
-    case 4:
+    case error_code::walk_failure:
       return "\351chec du parcours de l'arbre de d\351cision";
-    case 8:
+    case error_code::table_sums_differ:
       return "sommes de contr\364le d'une table incorrectes";
-    case 9:
+    case error_code::table_unusable:
       return "table absente, illisible ou de version diff\351rente";
     default:
       return nullptr;

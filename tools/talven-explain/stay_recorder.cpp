@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/decimal.h"
+#include "base/error_codes.h"
 #include "grouping/main_unit.h"
 #include "stay/stay_workspace.h"
 #include "tables/decision_tree.h"
@@ -12,7 +13,6 @@ namespace talven::explain {
 namespace {
 
 constexpr int error_test_number = 28;
-constexpr int walk_failure_code = 4;
 constexpr std::size_t tag_position = 9;
 constexpr std::size_t rss_position = 12;
 constexpr std::size_t rss_width = 7;
@@ -95,7 +95,7 @@ int StayRecorder::handle_stay(const StayLines& stay, RunContext& run) {
     current_.reached_pipeline = true;
     current_.return_code = code;
     current_.result = grouping_.last_result();
-    if (code == 59) current_.outcome = Outcome::c05;
+    if (code == error_code::malformed_line) current_.outcome = Outcome::c05;
     mark_deciding_error(given_code_);
   }
   current_.run_status = status;
@@ -221,7 +221,7 @@ void StayRecorder::on_error(ErrorKind kind, int code, int rum, ErrorPlace place)
     } else {
       error.source = GroupingSource::node_test;
     }
-  } else if (kind == ErrorKind::general && code == walk_failure_code && current_.walk &&
+  } else if (kind == ErrorKind::general && code == error_code::walk_failure && current_.walk &&
              current_.walk->failure) {
     error.node = current_.walk->failure_node;
   }
