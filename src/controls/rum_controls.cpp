@@ -12,6 +12,8 @@
 #include "base/error_codes.h"
 #include "controls/dates.h"
 #include "controls/pictures.h"
+#include "controls/plain_fixed_part.h"
+#include "controls/rum_dates.h"
 #include "stay/rum_format.h"
 
 namespace talven {
@@ -43,118 +45,13 @@ int picture_code(std::string_view field) {
   return 0;
 }
 
-// The fields of the fixed part whose pictures a RUM without fault fills with digits alone,
-// the first character of the FINESS number aside (its second character may be a letter). The
-// dates are not among them: their reading already tells whether they are eight digits.
-constexpr RumField all_digit_fields[] = {
-    {0, 1},  // FINESS number, but for its second character
-    {2, 7},
-    rum_field::rss_number,
-    rum_field::sex,
-    rum_field::unit_number,
-    rum_field::entry_mode,
-    rum_field::exit_mode,
-    rum_field::postcode,
-    rum_field::seance_count,
-    rum_field::das_count,
-    rum_field::procedure_count,
-};
-
-// The fixed part read as eight words of eight characters (date_detail::load_eight), placed so
-// that together they cover every field of all_digit_fields, and for each word the bytes that
-// those fields hold.
-constexpr std::array<std::size_t, 8> digit_word_offsets = {0, 8, 16, 24, 40, 49, 57, 65};
-static_assert(digit_word_offsets.back() + 8 <= rum_record_size);
-
-struct DigitLanes {
-  std::array<uint64_t, digit_word_offsets.size()> lanes{};
-  bool covers_every_field = true;
-};
-
-constexpr DigitLanes make_digit_lanes() {
-  DigitLanes d;
-  for (const RumField& f : all_digit_fields) {
-    for (std::size_t p = f.offset; p < f.offset + f.width; ++p) {
-      bool covered = false;
-      for (std::size_t k = 0; k < digit_word_offsets.size() && !covered; ++k) {
-        const std::size_t begin = digit_word_offsets[k];
-        if (p >= begin && p < begin + 8) {
-          d.lanes[k] |= uint64_t{0xFF} << (8 * (p - begin));
-          covered = true;
-        }
-      }
-      d.covers_every_field = d.covers_every_field && covered;
-    }
-  }
-  return d;
-}
-constexpr DigitLanes digit_lanes = make_digit_lanes();
-static_assert(digit_lanes.covers_every_field);
-
-// Whether every field of all_digit_fields is all digits and the FINESS number's second character
-// is a letter or a digit: then each of their pictures holds, and no picture check of them can
-// give a code. The bytes of a word outside the fields are cleared after '0' is taken from every
-// byte, and a cleared byte is the value of a digit.
-bool fixed_part_is_plain(const RumRecord& rum) {
-  uint64_t marks = 0;
-  for (std::size_t k = 0; k < digit_word_offsets.size(); ++k) {
-    const uint64_t bytes = date_detail::load_eight(rum.text.data() + digit_word_offsets[k]);
-    marks |= date_detail::non_digit_marks((bytes ^ date_detail::zero_bytes) & digit_lanes.lanes[k]);
-  }
-  return marks == 0 && picture_detail::accepts('A', rum.text[1]);
-}
-
-// picture_code for a field of all_digit_fields: nothing to check when the fixed part is plain.
-template <const PictureRule& rule>
-int digit_field_code(bool plain, std::string_view field) {
-  return plain ? 0 : picture_code<rule>(field);
-}
-
-// The three dates of one RUM, read once for all the controls of the stay that look at them: a
-// RUM's controls also read the previous RUM's exit and the first RUM's entry. The readings fill
-// every member.
-struct RumDates {
-  ParsedDate entry;
-  ParsedDate exit;
-  ParsedDate birth;
-  // The date is eight digits: its picture holds without a closer look.
-  bool entry_digits;
-  bool exit_digits;
-  bool birth_digits;
-};
-
-// Reads one date; true when it is eight digits.
-inline bool read_date(std::string_view text, ParsedDate& date) {
-  if (parse_eight_digits(text, date)) return true;
-  date = date_detail::parse_date_by_rule(text);
-  return false;
-}
-
-inline void read_dates(const RumRecord& rum, RumDates& d) {
-  d.entry_digits = read_date(rum.entry_date(), d.entry);
-  d.exit_digits = read_date(rum.exit_date(), d.exit);
-  d.birth_digits = read_date(rum.birth_date(), d.birth);
-}
-
-// read_dates for a RUM after the first, taking over what the previous RUM and the first RUM
-// already read when the text is the same: a unit is mostly entered on the day the previous one
-// was left, and the date of birth is the first RUM's.
-void read_next_dates(const RumRecord& rum, const RumRecord& previous,
-                     const RumDates& previous_dates, const RumRecord& first,
-                     const RumDates& first_dates, RumDates& d) {
-  if (rum.entry_date() == previous.exit_date()) {
-    d.entry = previous_dates.exit;
-    d.entry_digits = previous_dates.exit_digits;
-  } else {
-    d.entry_digits = read_date(rum.entry_date(), d.entry);
-  }
-  d.exit_digits = read_date(rum.exit_date(), d.exit);
-  if (rum.birth_date() == first.birth_date()) {
-    d.birth = first_dates.birth;
-    d.birth_digits = first_dates.birth_digits;
-  } else {
-    d.birth_digits = read_date(rum.birth_date(), d.birth);
-  }
+// picture_code for a field that the prefilter judges: nothing to check when the fixed part is
+// plain. Only a field whose picture holds on every plain fixed part may be skipped so.
+template <const PictureRule& rule, RumField field>
+int plain_field_code(bool plain, const RumRecord& rum) {
+  static_assert(plain_field_passes(field, rule.picture, rule.minimum),
+                "the prefilter may skip only a picture that every plain fixed part fills");
+  return plain ? 0 : picture_code<rule>(rum.field(field));
 }
 
 // Day number of `later` minus day number of `earlier`, in 16 bits. Within one month of one year
@@ -273,7 +170,7 @@ struct RumCheck {
   const ParsedDate& birth;
   // Exit day number minus entry day number, in 16 bits.
   int16_t days_in_unit;
-  // fixed_part_is_plain(rum): the pictures of all_digit_fields hold.
+  // fixed_part_is_plain(rum): the pictures of the fields that the prefilter judges hold.
   bool plain;
   bool entry_blocked = false;
   bool birth_blocked = false;
@@ -303,26 +200,28 @@ bool after_today(std::string_view date, bool digits, const ParsedDate& parsed, c
 std::string_view year_of(std::string_view date) { return date.substr(4, 4); }
 
 // ---------------------------------------------------------------------------------------------
-// The 22 controls, in the order in which they run.
+// The controls of one RUM, in the order in which check_one_rum runs them. Each gives 0 or the
+// code of the first of its rules that fails; the diagnosis and procedure controls record one
+// code per slot themselves.
 
-// 1. FINESS number.
+// FINESS number.
 constexpr PictureRule finess_picture{"9A9999999", PictureSpan::whole, 9, 75, 76, 76};
 
 int finess_control(const RumCheck& c) {
-  return digit_field_code<finess_picture>(c.plain, c.rum.finess());
+  return plain_field_code<finess_picture, rum_field::finess>(c.plain, c.rum);
 }
 
-// 2. RSS number, the same on every RUM of the stay.
+// RSS number, the same on every RUM of the stay.
 constexpr PictureRule rss_number_picture{"9999999", PictureSpan::from_first, 0, 11, 61, 61};
 
 int rss_number_control(const RumCheck& c) {
-  if (int code = digit_field_code<rss_number_picture>(c.plain, c.rum.rss_number())) return code;
+  if (int code = plain_field_code<rss_number_picture, rum_field::rss_number>(c.plain, c.rum)) return code;
   // The first RUM is the one compared with: only a later RUM can differ.
   if (!c.is_first() && c.rum.rss_number() != c.first.rss_number()) return 10;
   return 0;
 }
 
-// 3. Entry date.
+// Entry date.
 constexpr PictureRule entry_date_picture{"Z9Z99999", PictureSpan::from_first, 7, 19, 47, 20};
 
 int entry_date_control(const RumCheck& c) {
@@ -337,7 +236,7 @@ int entry_date_control(const RumCheck& c) {
   return 0;
 }
 
-// 4. Date of birth: a plausible year against the first RUM's entry year, and the same date on
+// Date of birth: a plausible year against the first RUM's entry year, and the same date on
 // every RUM ("0101" stands for an unknown day and month: then only the years must agree).
 constexpr PictureRule birth_date_picture{"Z9Z99999", PictureSpan::from_first, 7, 13, 44, 14};
 
@@ -364,49 +263,51 @@ int birth_date_control(const RumCheck& c) {
   return 0;
 }
 
-// 5. Sex, the same on every RUM.
+// Sex, the same on every RUM.
 constexpr PictureRule sex_picture{"9", PictureSpan::whole, 1, 16, 16, 16};
 
 int sex_control(const RumCheck& c) {
-  if (int code = digit_field_code<sex_picture>(c.plain, c.rum.field(rum_field::sex))) return code;
+  if (int code = plain_field_code<sex_picture, rum_field::sex>(c.plain, c.rum)) return code;
   if (!is_one_of(c.rum.sex(), "12")) return 17;
   if (!c.is_first() && c.rum.sex() != c.first.sex()) return 46;  // as for the RSS number
   return 0;
 }
 
-// 6. Medical unit number: only a blank one is reported.
+// Medical unit number: only a blank one is reported.
 constexpr PictureRule unit_number_picture{"ZZZZ", PictureSpan::trimmed, 0, 62, 0, 0};
 
 int unit_number_control(const RumCheck& c) {
-  return digit_field_code<unit_number_picture>(c.plain, c.rum.unit_number());
+  return plain_field_code<unit_number_picture, rum_field::unit_number>(c.plain, c.rum);
 }
 
-// 7. Entry mode: only a blank one is reported.
+// Entry mode: only a blank one is reported.
 constexpr PictureRule entry_mode_picture{"9", PictureSpan::trimmed, 1, 24, 0, 0};
 
 int entry_mode_control(const RumCheck& c) {
-  return digit_field_code<entry_mode_picture>(c.plain, c.rum.field(rum_field::entry_mode));
+  return plain_field_code<entry_mode_picture, rum_field::entry_mode>(c.plain, c.rum);
 }
 
-// 8. Entry mode and provenance, and how the entry chains with the stay's other RUM.
+// Entry mode and provenance, and how the entry chains with the stay's other RUM.
 int entry_provenance_control(const RumCheck& c) {
   const char m = c.rum.entry_mode();
   const char p = c.rum.provenance();
   const bool transfer = is_one_of(m, "067");
-  // 8.1
+  // Modes 0, 6 and 7 name a provenance.
   if (transfer && p == ' ') return 53;
-  // 8.2
+  // Their provenance is one of 1 to 4; mode 8 (from home) has none; no other entry mode exists.
   if ((transfer && !is_one_of(p, "1234")) || (m == '8' && p != ' ') || (!transfer && m != '8')) {
     return 25;
   }
   if (c.is_first()) {
-    // 8.3
+    // The first RUM: no entry by mode 6 from provenance 1, and an entry in mode 0 exactly when
+    // the last RUM leaves in mode 0.
     const char last_exit = c.last.exit_mode();
     if (m == '6' && p == '1') return 26;
     if (m == '0' && last_exit != '0') return 26;
     if (m != '0' && last_exit == '0') return 26;
   } else {
-    // 8.4
+    // A later RUM: provenance 1 only with mode 0 or 6; mode 0 only after a mode-0 exit of the
+    // previous RUM, at most one day after it; no mode 6 from provenance 1 after a mode-0 exit.
     const RumRecord& previous = *c.previous;
     if (!is_one_of(m, "06") && p == '1') return 27;
     if (m == '0' && previous.exit_mode() != '0') return 27;
@@ -416,7 +317,7 @@ int entry_provenance_control(const RumCheck& c) {
   return 0;
 }
 
-// 9. Exit date: not before the entry, the next unit entered on the day the previous one was left
+// Exit date: not before the entry, the next unit entered on the day the previous one was left
 // (unless both are mode 0), and not after today.
 constexpr PictureRule exit_date_picture{"Z9Z99999", PictureSpan::from_first, 7, 28, 48, 29};
 
@@ -437,34 +338,37 @@ int exit_date_control(const RumCheck& c) {
   return 0;
 }
 
-// 10. Exit mode: only a blank one is reported.
+// Exit mode: only a blank one is reported.
 constexpr PictureRule exit_mode_picture{"9", PictureSpan::trimmed, 1, 33, 0, 0};
 
 int exit_mode_control(const RumCheck& c) {
-  return digit_field_code<exit_mode_picture>(c.plain, c.rum.field(rum_field::exit_mode));
+  return plain_field_code<exit_mode_picture, rum_field::exit_mode>(c.plain, c.rum);
 }
 
-// 11. Exit mode and destination, and how the exit chains with the stay's other RUM.
+// Exit mode and destination, and how the exit chains with the stay's other RUM.
 int exit_destination_control(const RumCheck& c) {
   const char m = c.rum.exit_mode();
   const char d = c.rum.destination();
   const bool transfer = is_one_of(m, "067");
-  // 11.1
+  // Modes 0, 6 and 7 name a destination.
   if (transfer && d == ' ') return 54;
-  // 11.2
+  // Their destination is one of 1 to 4; modes 8 and 9 (home, death) have none; no other exit
+  // mode exists.
   if ((transfer && !is_one_of(d, "1234")) || (is_one_of(m, "89") && d != ' ') ||
       !is_one_of(m, "06789")) {
     return 34;
   }
   if (c.is_last()) {
-    // 11.3
+    // The last RUM: no exit by mode 6 to destination 1, and an exit in mode 0 exactly when the
+    // first RUM entered in mode 0, then at most one day after that entry.
     const char first_entry = c.first.entry_mode();
     if (m == '6' && d == '1') return 35;
     if (m == '0' && first_entry != '0') return 35;
     if (m == '0' && days_from(c.first_dates.entry, c.exit) > 1) return 50;
     if (m != '0' && first_entry == '0') return 35;
   } else {
-    // 11.4
+    // A RUM before the last: destination 1 only with mode 0 or 6; mode 0 only before a mode-0
+    // entry of the next RUM; no mode 6 to destination 1 before a mode-0 entry.
     const char next_entry = c.next->entry_mode();
     if (!is_one_of(m, "06") && d == '1') return 49;
     if (m == '0' && next_entry != '0') return 49;
@@ -473,7 +377,7 @@ int exit_destination_control(const RumCheck& c) {
   return 0;
 }
 
-// 12. Short-stay code of a last RUM of at most one day, when both its dates are usable.
+// Short-stay code of a last RUM of at most one day, when both its dates are usable.
 int short_stay_control(const RumCheck& c) {
   if (c.entry_blocked || c.exit_blocked || !c.is_last()) return 0;
   if (c.days_in_unit <= 1 &&
@@ -483,14 +387,14 @@ int short_stay_control(const RumCheck& c) {
   return 0;
 }
 
-// 13. Postcode.
+// Postcode.
 constexpr PictureRule postcode_picture{"99999", PictureSpan::whole, 5, 80, 81, 81};
 
 int postcode_control(const RumCheck& c) {
-  return digit_field_code<postcode_picture>(c.plain, c.rum.postcode());
+  return plain_field_code<postcode_picture, rum_field::postcode>(c.plain, c.rum);
 }
 
-// 14. Weight, first RUM only: only a bad character is reported.
+// Weight, first RUM only: only a bad character is reported.
 constexpr PictureRule weight_picture{"9999", PictureSpan::from_first, 3, 0, 0, 82};
 
 int weight_control(const RumCheck& c) {
@@ -499,39 +403,39 @@ int weight_control(const RumCheck& c) {
   return picture_code<weight_picture>(c.rum.weight());
 }
 
-// 15. Séance count: séances only in a stay of one RUM, at most 40.
+// Séance count: séances only in a stay of one RUM, at most 40.
 constexpr PictureRule seance_count_picture{"99", PictureSpan::trimmed, 0, 0, 0, 36};
 
 int seance_count_control(const RumCheck& c) {
-  if (int code = digit_field_code<seance_count_picture>(c.plain, c.rum.seance_count())) return code;
+  if (int code = plain_field_code<seance_count_picture, rum_field::seance_count>(c.plain, c.rum)) return code;
   const int n = read_count_field(c.rum.seance_count().data());
   if (c.several && n != 0) return 37;
   if (n > 40) return 66;
   return 0;
 }
 
-// 16. X flag.
+// X flag.
 int x_flag_control(const RumCheck& c) { return is_one_of(c.rum.x_flag(), " Xx") ? 0 : 79; }
 
-// 17. First filler.
+// First filler.
 int filler_control(const RumCheck& c) { return c.rum.filler_1() == "    " ? 0 : 83; }
 
-// 18. DAS count: at most 15.
+// DAS count: at most 15.
 constexpr PictureRule das_count_picture{"99", PictureSpan::from_first, 0, 55, 56, 56};
 
 int das_count_control(const RumCheck& c) {
-  if (int code = digit_field_code<das_count_picture>(c.plain, c.rum.das_count())) return code;
+  if (int code = plain_field_code<das_count_picture, rum_field::das_count>(c.plain, c.rum)) return code;
   return read_count_field(c.rum.das_count().data()) > 15 ? 56 : 0;
 }
 
-// 19. Procedure count.
+// Procedure count.
 constexpr PictureRule procedure_count_picture{"99", PictureSpan::from_first, 0, 57, 58, 58};
 
 int procedure_count_control(const RumCheck& c) {
-  return digit_field_code<procedure_count_picture>(c.plain, c.rum.procedure_count());
+  return plain_field_code<procedure_count_picture, rum_field::procedure_count>(c.plain, c.rum);
 }
 
-// 20. Diagnosis slots: the DP, then the DR and the DAS, each judged by its form and by the
+// Diagnosis slots: the DP, then the DR and the DAS, each judged by its form and by the
 // usable (value 1) and refusal (value 2) bits of byte 5 of its table attributes.
 constexpr std::string_view diagnosis_picture = "X99++Z";
 constexpr std::string_view blank_diagnosis = "      ";
@@ -662,7 +566,7 @@ void diagnosis_control(RumCheck& c) {
   }
 }
 
-// 21. Procedures: an empty slot is skipped; otherwise its form, then the usable (value 1) and
+// Procedures: an empty slot is skipped; otherwise its form, then the usable (value 1) and
 // refusal (value 2) bits of byte 16 of its table attributes.
 constexpr std::string_view procedure_picture = "X999";
 constexpr unsigned procedure_bits_byte = 16;
@@ -702,7 +606,7 @@ void procedure_control(RumCheck& c) {
   }
 }
 
-// 22. Age, from the first RUM when its entry date and date of birth are usable.
+// Age, from the first RUM when its entry date and date of birth are usable.
 void age_control(RumCheck& c) {
   if (!c.is_first() || c.birth_blocked || c.entry_blocked) return;
   const Age age = compute_age(c.entry, c.birth);
@@ -711,116 +615,38 @@ void age_control(RumCheck& c) {
   if (age.days < 0) c.raise(15);
 }
 
-// ---------------------------------------------------------------------------------------------
-// A short label for every `rum` error code, for the people who read the codes.
-
-struct RumErrorLabel {
-  int code;
-  const char* label;
-};
-
-constexpr RumErrorLabel rum_error_labels[] = {
-    {10, "num\351ro RSS diff\351rent de celui du premier RUM"},
-    {11, "num\351ro RSS vide"},
-    {13, "date de naissance vide"},
-    {14, "date de naissance : caract\350re invalide"},
-    {15, "date de naissance incoh\351rente avec la date d'entr\351e"},
-    {16, "sexe vide ou non num\351rique"},
-    {17, "sexe ni 1 ni 2"},
-    {19, "date d'entr\351e vide"},
-    {20, "date d'entr\351e : caract\350re invalide"},
-    {21, "date d'entr\351e impossible"},
-    {23, "date d'entr\351e diff\351rente de la date de sortie du RUM pr\351c\351dent"},
-    {24, "mode d'entr\351e vide"},
-    {25, "mode d'entr\351e et provenance incompatibles"},
-    {26, "premier RUM : mode d'entr\351e incoh\351rent"},
-    {27, "mode d'entr\351e incoh\351rent avec le RUM pr\351c\351dent"},
-    {28, "date de sortie vide"},
-    {29, "date de sortie : caract\350re invalide"},
-    {30, "date de sortie impossible"},
-    {32, "date de sortie ant\351rieure \340 la date d'entr\351e"},
-    {33, "mode de sortie vide"},
-    {34, "mode de sortie et destination incompatibles"},
-    {35, "dernier RUM : mode de sortie incoh\351rent"},
-    {36, "nombre de s\351ances : caract\350re invalide"},
-    {37, "nombre de s\351ances non nul dans un RSS de plusieurs RUM"},
-    {39, "date de naissance impossible"},
-    {40, "DP vide, commen\347ant par U \340 Y, ou non utilisable"},
-    {41, "DP : caract\350re invalide"},
-    {42, "DAS : caract\350re invalide"},
-    {43, "acte : caract\350re invalide"},
-    {44, "date de naissance trop courte"},
-    {45, "date de naissance diff\351rente de celle du premier RUM"},
-    {46, "sexe diff\351rent de celui du premier RUM"},
-    {47, "date d'entr\351e trop courte"},
-    {48, "date de sortie trop courte"},
-    {49, "mode de sortie incoh\351rent avec le RUM suivant"},
-    {50, "plus d'un jour entre une sortie et une entr\351e en mode 0"},
-    {51, "DR : caract\350re invalide"},
-    {53, "provenance vide pour un mode d'entr\351e 0, 6 ou 7"},
-    {54, "destination vide pour un mode de sortie 0, 6 ou 7"},
-    {55, "nombre de DAS vide"},
-    {56, "nombre de DAS : caract\350re invalide ou sup\351rieur \340 15"},
-    {57, "nombre d'actes vide"},
-    {58, "nombre d'actes : caract\350re invalide"},
-    {59, "ligne RUM de version ou de longueur incorrecte"},
-    {61, "num\351ro RSS : caract\350re invalide"},
-    {62, "num\351ro d'unit\351 m\351dicale vide"},
-    {64, "date d'entr\351e post\351rieure \340 la date du jour"},
-    {65, "date de sortie post\351rieure \340 la date du jour"},
-    {66, "nombre de s\351ances sup\351rieur \340 40"},
-    {67, "DP non utilisable"},
-    {68, "DP refus\351"},
-    {70, "DAS non utilisable"},
-    {71, "DAS refus\351"},
-    {73, "acte non utilisable"},
-    {74, "acte refus\351"},
-    {75, "num\351ro FINESS vide"},
-    {76, "num\351ro FINESS : caract\350re invalide"},
-    {77, "ann\351e d'entr\351e ant\351rieure \340 1985"},
-    {78, "code s\351jour court invalide pour un s\351jour d'au plus un jour"},
-    {79, "indicateur X invalide"},
-    {80, "code postal vide"},
-    {81, "code postal : caract\350re invalide"},
-    {82, "poids : caract\350re invalide"},
-    {83, "zone de remplissage non vide"},
-    {94, "DR non utilisable"},
-    {95, "DR refus\351"},
-};
-
-}  // namespace
-
-namespace {
-
 // The controls of RUM `r` of a stay of `count` RUM, with the dates of the RUM, of the first RUM
 // and of the previous one (none for the first RUM). Gives the RUM's exit day number minus its
-// entry day number, in 16 bits, which the controls worked out.
-inline int16_t check_one_rum(StayWorkspace& workspace, int r, int count, const RumDates& dates,
-                   const RumDates& first_dates, const RumDates* previous_dates, const TodayOrder& today) {
+// entry day number, in 16 bits, which the controls worked out. Kept out of run_controls's loop:
+// built into it, the loop holds more values across the controls than registers can, and costs
+// more than the call.
+[[gnu::noinline]] int16_t check_one_rum(StayWorkspace& workspace, int r, int count,
+                                        const RumDates& dates, const RumDates& first_dates,
+                                        const RumDates* previous_dates, const TodayOrder& today) {
   RumCheck c(workspace, r, count, dates, first_dates, previous_dates, today);
 
-  c.raise(finess_control(c));                                     // 1
-  c.raise(rss_number_control(c));                                 // 2
-  c.entry_blocked = is_blocking(c.raise(entry_date_control(c)));  // 3
-  c.birth_blocked = is_blocking(c.raise(birth_date_control(c)));  // 4
-  c.raise(sex_control(c));                                        // 5
-  c.raise(unit_number_control(c));                                // 6
-  c.raise(entry_mode_control(c));                                 // 7
-  c.raise(entry_provenance_control(c));                           // 8
-  c.exit_blocked = is_blocking(c.raise(exit_date_control(c)));    // 9
-  c.raise(exit_mode_control(c));                                  // 10
-  c.raise(exit_destination_control(c));                           // 11
-  c.raise(short_stay_control(c));                                 // 12
-  c.raise(postcode_control(c));                                   // 13
-  c.raise(weight_control(c));                                     // 14
-  c.raise(seance_count_control(c));                               // 15
-  c.raise(x_flag_control(c));                                     // 16
-  c.raise(filler_control(c));                                     // 17
-  c.raise(das_count_control(c));                                  // 18
-  c.raise(procedure_count_control(c));                            // 19
-  diagnosis_control(c);                                           // 20
-  procedure_control(c);                                           // 21
-  age_control(c);                                                 // 22
+  c.raise(finess_control(c));
+  c.raise(rss_number_control(c));
+  c.entry_blocked = is_blocking(c.raise(entry_date_control(c)));
+  c.birth_blocked = is_blocking(c.raise(birth_date_control(c)));
+  c.raise(sex_control(c));
+  c.raise(unit_number_control(c));
+  c.raise(entry_mode_control(c));
+  c.raise(entry_provenance_control(c));
+  c.exit_blocked = is_blocking(c.raise(exit_date_control(c)));
+  c.raise(exit_mode_control(c));
+  c.raise(exit_destination_control(c));
+  c.raise(short_stay_control(c));
+  c.raise(postcode_control(c));
+  c.raise(weight_control(c));
+  c.raise(seance_count_control(c));
+  c.raise(x_flag_control(c));
+  c.raise(filler_control(c));
+  c.raise(das_count_control(c));
+  c.raise(procedure_count_control(c));
+  diagnosis_control(c);
+  procedure_control(c);
+  age_control(c);
   return c.days_in_unit;
 }
 
@@ -835,21 +661,6 @@ void leave_day_count(StayWorkspace& workspace, int r, int16_t days_in_unit) {
 }
 
 }  // namespace
-
-void check_rum(StayWorkspace& workspace, int r) {
-  const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
-  if (r < 0 || r >= count) return;
-  const auto& rums = workspace.rums;
-  RumDates dates;
-  RumDates first_dates;
-  RumDates previous_dates;
-  read_dates(rums[static_cast<std::size_t>(r)], dates);
-  read_dates(rums[0], first_dates);
-  if (r > 0) read_dates(rums[static_cast<std::size_t>(r - 1)], previous_dates);
-  leave_day_count(workspace, r,
-                  check_one_rum(workspace, r, count, dates, first_dates,
-                                r > 0 ? &previous_dates : nullptr, make_today_order(workspace.today)));
-}
 
 void run_controls(StayWorkspace& workspace, const LocalTime& now) {
   workspace.age_years = 0;
@@ -878,13 +689,6 @@ void run_controls(StayWorkspace& workspace, const LocalTime& now) {
                     check_one_rum(workspace, r, count, *dates, first_dates, previous_dates, today));
     previous_dates = dates;
   }
-}
-
-const char* rum_error_label(int code) {
-  for (const RumErrorLabel& entry : rum_error_labels) {
-    if (entry.code == code) return entry.label;
-  }
-  return nullptr;
 }
 
 }  // namespace talven

@@ -9,11 +9,4 @@ namespace talven {
 // count is left in counted_days (see controls/day_counts.h).
 void run_controls(StayWorkspace& workspace, const LocalTime& now);
 
-// The control sequence of RUM `r`, with the workspace's `today` as it stands; its day count is
-// left in counted_days[r].
-void check_rum(StayWorkspace& workspace, int r);
-
-// A short French label (Latin-1) for a `rum` error code, or nullptr for a code that has none.
-const char* rum_error_label(int code);
-
 }  // namespace talven

@@ -159,8 +159,8 @@ ReturnCode StayGrouping::final_code() {
   return code;
 }
 
-// Built into group_stay, its one caller: as a call of its own it costs about 20 instructions per
-// stay in saved registers.
+// Built into group_stay, its one caller: a call of its own would save and restore registers
+// for every stay.
 [[gnu::always_inline]] inline ReturnCode StayGrouping::run() {
   const int n = static_cast<int>(std::min<std::size_t>(line_count_, max_rums + 1));
   workspace_.stay_loaded = false;

@@ -10,6 +10,7 @@
 
 #include "controls/dates.h"
 #include "controls/day_counts.h"
+#include "controls/rum_dates.h"
 
 namespace talven {
 namespace {
@@ -435,7 +436,8 @@ TEST(RumControls, ModesAndDatesChainAcrossRum) {
       {"mode 0 exit, mode 6 entry", two_rums, exit_0, {2, 1, 1, 49, 27}},
       {"mode 0 both, next day", two_rums, both_0_after("06032024"), {2, 0, 0}},
       {"mode 0 both, two days later", two_rums, both_0_after("07032024"), {2, 0, 1, 50}},
-      // The middle RUM of three is neither first nor last: only 11.4 judges its exit.
+      // The middle RUM of three is neither first nor last: only the rules of a RUM before the
+      // last judge its exit (a destination 1 needs mode 0 or 6).
       {"three RUM, middle exit 7 to destination 1",
        [] {
          TestStay s = two_rums();
@@ -694,12 +696,18 @@ TEST(RumControls, AnInconsistentWorkspaceIsReadOnlyWithinItsArrays) {
   run_controls(w, june_15_2024);
   EXPECT_EQ(used_rum_errors(w.errors), (std::vector<int>{1, 0}));
 
+  // A RUM count beyond the 25 records checks the 25; a negative one checks none.
   fill(w, one_rum());
-  w.rum_count = 40;  // beyond the 25 records
+  w.rum_count = 40;
+  reset_errors(w.errors, max_rums);
+  run_controls(w, june_15_2024);
+  EXPECT_GT(w.errors.rum_errors[max_rums], 0);  // RUM 24, all zero bytes, has faults
+  fill(w, one_rum());
+  w.rum_count = -3;
   reset_errors(w.errors, 1);
-  check_rum(w, 30);
-  check_rum(w, -1);
+  run_controls(w, june_15_2024);
   EXPECT_EQ(w.errors.next_rum_slot, 2);
+  EXPECT_EQ(std::string(w.today.data()), "20240615");
 }
 
 TEST(RumControls, ArbitraryBytesAreCheckedWithoutLeavingTheWorkspace) {
@@ -746,10 +754,10 @@ TEST(RumControls, ArbitraryBytesAreCheckedWithoutLeavingTheWorkspace) {
 }
 
 // run_controls reads each date once and hands it on: a RUM entered on the day the previous one
-// was left, or born on the first RUM's date of birth, takes that reading over. check_rum reads
-// the dates it needs afresh; both must give the same codes and age, whatever the form of the
-// dates (spaces, blanks, letters, impossible days).
-TEST(RumControls, DatesHandedOnBetweenRumGiveTheCodesOfAFreshReading) {
+// was left, or born on the first RUM's date of birth, takes that reading over. The readings
+// handed on must be those of a fresh reading, whatever the form of the dates (spaces, blanks,
+// letters, impossible days).
+TEST(RumControls, DatesHandedOnBetweenRumAreThoseOfAFreshReading) {
   const std::vector<std::string> date_forms = {"05032024", " 5 32024", "5 032024", "        ",
                                                "31022024", "0503202A", "  032024", "05031984",
                                                "16062024", "16 62024", "01012025"};
@@ -769,32 +777,39 @@ TEST(RumControls, DatesHandedOnBetweenRumGiveTheCodesOfAFreshReading) {
     set(s[2], f::birth_date, later_birth);
     return s;
   };
+  const auto same = [](const ParsedDate& a, const ParsedDate& b) {
+    return a.day == b.day && a.month == b.month && a.year == b.year;
+  };
   for (const std::string& chained : date_forms) {
     for (const std::string& birth : date_forms) {
       for (const std::string& later_birth : {birth, std::string("15061980")}) {
         const TestStay stay = stay_of(chained, birth, later_birth);
-        StayWorkspace whole;
-        fill(whole, stay);
-        run_controls(whole, june_15_2024);
-
-        StayWorkspace each;
-        fill(each, stay);
-        run_controls(each, june_15_2024);  // sets today and the ages as a run does
-        fill(each, stay);
-        each.age_years = 0;
-        each.age_days = 0;
-        for (int r = 0; r < 3; ++r) check_rum(each, r);
-
-        const std::string name = '"' + chained + "\" born \"" + birth + "\" / \"" + later_birth + '"';
-        EXPECT_EQ(used_rum_errors(whole.errors), used_rum_errors(each.errors)) << name;
-        EXPECT_EQ(whole.age_years, each.age_years) << name;
-        EXPECT_EQ(whole.age_days, each.age_days) << name;
+        // The readings as run_controls makes them, RUM after RUM.
+        std::array<RumDates, 3> handed_on;
+        read_dates(stay.rums[0].record, handed_on[0]);
+        for (std::size_t r = 1; r < 3; ++r) {
+          read_next_dates(stay.rums[r].record, stay.rums[r - 1].record, handed_on[r - 1],
+                          stay.rums[0].record, handed_on[0], handed_on[r]);
+        }
+        for (std::size_t r = 1; r < 3; ++r) {
+          RumDates fresh;
+          read_dates(stay.rums[r].record, fresh);
+          const RumDates& d = handed_on[r];
+          const std::string name = '"' + chained + "\" born \"" + birth + "\" / \"" + later_birth +
+                                   "\" RUM " + std::to_string(r);
+          EXPECT_TRUE(same(d.entry, fresh.entry) && d.entry_digits == fresh.entry_digits) << name;
+          EXPECT_TRUE(same(d.exit, fresh.exit) && d.exit_digits == fresh.exit_digits) << name;
+          EXPECT_TRUE(same(d.birth, fresh.birth) && d.birth_digits == fresh.birth_digits) << name;
+        }
       }
     }
   }
-  // One case in full: the entry of 5 March with a leading space, handed on along the stay.
+  // The codes in full: the entry of 5 March with a leading space, handed on along the stay, and
+  // an impossible chained date, judged on every RUM that holds it.
   EXPECT_EQ(control(stay_of(" 5 32024", "15061980", "15061980")).rum_errors,
             (std::vector<int>{3, 0, 0, 0}));
+  EXPECT_EQ(control(stay_of("31022024", "15061980", "15061980")).rum_errors,
+            (std::vector<int>{3, 1, 2, 1, 30, 21, 30, 21}));
 }
 
 // The controls leave every RUM's day count for the later steps of the stay: it must be the count
@@ -861,21 +876,6 @@ TEST(RumControls, EachRumLeavesTheDayCountOfItsDates) {
   run_controls(w, june_15_2024);
   EXPECT_EQ(w.counted_days[0].days, 4);
   EXPECT_EQ(w.counted_days[1].days, 5);
-}
-
-TEST(RumControls, EveryControlCodeHasALabel) {
-  const int codes[] = {10, 11, 13, 14, 15, 16, 17, 19, 20, 21, 23, 24, 25, 26, 27, 28, 29,
-                       30, 32, 33, 34, 35, 36, 37, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48,
-                       49, 50, 51, 53, 54, 55, 56, 57, 58, 59, 61, 62, 64, 65, 66, 67, 68,
-                       70, 71, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 94, 95};
-  for (int code : codes) {
-    const char* label = rum_error_label(code);
-    ASSERT_NE(label, nullptr) << code;
-    EXPECT_GT(std::string_view(label).size(), 5u) << code;
-  }
-  EXPECT_STREQ(rum_error_label(19), "date d'entr\351e vide");
-  EXPECT_EQ(rum_error_label(12), nullptr);
-  EXPECT_EQ(rum_error_label(0), nullptr);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "base/error_codes.h"
-#include "controls/rum_controls.h"
+#include "controls/rum_error_labels.h"
 
 namespace talven::explain {
 namespace {
