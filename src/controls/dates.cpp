@@ -25,14 +25,6 @@ int16_t days_between_by_rule(std::string_view first, std::string_view second) {
 
 }  // namespace date_detail
 
-std::array<char, 8> to_yyyymmdd(std::string_view date8) {
-  std::array<char, 8> out{};
-  copy_field(date8, 4, std::span<char>(out.data(), 4));
-  copy_field(date8, 2, std::span<char>(out.data() + 4, 2));
-  copy_field(date8, 0, std::span<char>(out.data() + 6, 2));
-  return out;
-}
-
 std::array<char, 9> make_today(const LocalTime& now) {
   static constexpr const char* weekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -80,10 +72,6 @@ std::array<char, 9> today_from(const LocalTime& now) {
     cache.filled = true;
   }
   return cache.today;
-}
-
-Age compute_age(std::string_view entry_date, std::string_view birth_date) {
-  return compute_age(parse_date(entry_date), parse_date(birth_date));
 }
 
 }  // namespace talven

@@ -174,7 +174,6 @@ inline bool is_invalid_date(const ParsedDate& d) {
   if (!date_detail::month_in_range(d.month)) return true;
   return d.day < 1 || d.day > date_detail::days_in_month[is_leap_year(d.year) ? 1 : 0][d.month - 1];
 }
-inline bool is_invalid_date(std::string_view date8) { return is_invalid_date(parse_date(date8)); }
 
 // Whole-number day number wrapped to 16 bits; a month outside 1 to 12 counts 0 days before it,
 // the day is added as parsed. The years 1980 to 2107 and their months are read from a table.
@@ -243,9 +242,6 @@ inline int16_t days_between(std::string_view first, std::string_view second) {
   return days_between_by_rule(first, second);
 }
 
-// YYYYMMDD from DDMMYYYY by moving characters, nothing validated.
-std::array<char, 8> to_yyyymmdd(std::string_view date8);
-
 // `today` (YYYYMMDD and a terminator) from the local time, through its 24-character text form.
 std::array<char, 9> make_today(const LocalTime& now);
 
@@ -258,8 +254,10 @@ struct Age {
   int16_t days = 0;
 };
 
-// The patient's age from the first RUM's entry date and date of birth.
-Age compute_age(std::string_view entry_date, std::string_view birth_date);
+// The patient's age from the first RUM's entry date and date of birth, as read. Years more than
+// 1 apart: the whole years that the entry date reached, and 0 days. Otherwise the days from
+// birth to entry (capped_day_difference): at most 365 of them give 0 years and those days; more
+// give the years apart and 0 days.
 inline Age compute_age(const ParsedDate& entry, const ParsedDate& birth) {
   Age age;
   age.days = 0;

@@ -18,7 +18,7 @@ TEST(Dates, CalendarValidity) {
       {"15002001", true},  {" 5 31999", false}, {"31121999", false}, {"32121999", true},
       {"        ", true},  {"-1012000", true},  {"01019999", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(is_invalid_date(c.date), c.invalid) << c.date;
+  for (const Case& c : cases) EXPECT_EQ(is_invalid_date(parse_date(c.date)), c.invalid) << c.date;
 }
 
 TEST(Dates, DayNumbersCountFromTheFirstOf1980In16Bits) {
@@ -77,16 +77,6 @@ TEST(Dates, DaysBetweenIsCappedAbove) {
   EXPECT_EQ(days_between("01011990", "15002112"), wrap16(48212 + 15) - 3654);
 }
 
-TEST(Dates, ToYyyymmddMovesCharactersOnly) {
-  const auto text = [](std::string_view date) {
-    const std::array<char, 8> out = to_yyyymmdd(date);
-    return std::string(out.data(), out.size());
-  };
-  EXPECT_EQ(text("05031999"), "19990305");
-  EXPECT_EQ(text(" 5 31999"), "1999 3 5");
-  EXPECT_EQ(text("ab"), "      ab");
-}
-
 TEST(Dates, TodayComesFromTheTextFormOfTheLocalTime) {
   struct Case {
     LocalTime now;
@@ -102,32 +92,6 @@ TEST(Dates, TodayComesFromTheTextFormOfTheLocalTime) {
     const std::array<char, 9> today = make_today(c.now);
     EXPECT_EQ(std::string_view(today.data(), 8), c.today);
     EXPECT_EQ(today[8], '\0');
-  }
-}
-
-TEST(Dates, AgeInDaysUnderOneYearElseInWholeYears) {
-  struct Case {
-    std::string_view birth;
-    std::string_view entry;
-    int16_t years;
-    int16_t days;
-  };
-  const Case cases[] = {
-      {"15061999", "10032000", 0, 269},
-      {"10031999", "15062000", 1, 0},  // 463 days
-      {"01011999", "01012000", 0, 365},
-      {"20051950", "19052000", 49, 0},
-      {"20051950", "20052000", 50, 0},
-      {"20061950", "19052000", 49, 0},  // an earlier month
-      {"12012000", "10012000", 0, -2},  // entry before birth
-      {"01011990", "01011990", 0, 0},
-      {"01012001", "01012000", 0, -366},  // a year ahead: still counted in days
-      {"31121998", "01012000", 1, 0},     // years two apart: counted in whole years
-  };
-  for (const Case& c : cases) {
-    const Age age = compute_age(c.entry, c.birth);
-    EXPECT_EQ(age.years, c.years) << c.birth << " " << c.entry;
-    EXPECT_EQ(age.days, c.days) << c.birth << " " << c.entry;
   }
 }
 

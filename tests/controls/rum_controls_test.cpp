@@ -262,15 +262,33 @@ TEST(RumControls, EntryDate) {
   });
 }
 
-TEST(RumControls, ADayWithALeadingSpaceSortsBelowToday) {
-  // 9 June written " 9" is compared as "202406 9", below "20240605": never after today.
-  TestStay stay = one_rum();
-  set(stay[0], f::entry_date, " 9062024");
-  set(stay[0], f::exit_date, " 9062024");
-  EXPECT_EQ(control(stay, {2024, 6, 5, 8, 0, 0, 3}).rum_errors, (std::vector<int>{1, 0}));
-  set(stay[0], f::entry_date, "09062024");
-  set(stay[0], f::exit_date, "09062024");
-  EXPECT_EQ(control(stay, {2024, 6, 5, 8, 0, 0, 3}).rum_errors, (std::vector<int>{1, 2, 64, 65}));
+// A date is compared with today as its text rearranged into YYYYMMDD, so a blank that its
+// picture allows (before the day, before the month) sorts below any digit.
+TEST(RumControls, DatesAreComparedWithTodayAsTheirYyyymmddText) {
+  struct DateCase {
+    std::string_view entry;
+    std::string_view exit;
+    std::vector<int> rum_errors;
+  };
+  // Today is 5 June 2024, "20240605".
+  const DateCase cases[] = {
+      {" 9062024", " 9062024", {1, 0}},          // "202406 9": 9 June never after today
+      {"09062024", "09062024", {1, 2, 64, 65}},  // "20240609"
+      {"05062024", "05062024", {1, 0}},          // today itself
+      {"01062024", " 5 72024", {1, 0}},          // "2024 7 5": 5 July below today
+      {"01062024", "05072024", {1, 1, 65}},
+      {" 1 72024", " 2 72024", {1, 0}},
+      {"01072024", "02072024", {1, 2, 64, 65}},
+      {"05062024", "06062024", {1, 1, 65}},      // only the day differs
+      {"05062024", "05062025", {1, 1, 65}},      // only the year differs
+  };
+  for (const DateCase& c : cases) {
+    TestStay stay = one_rum();
+    set(stay[0], f::entry_date, std::string(c.entry));
+    set(stay[0], f::exit_date, std::string(c.exit));
+    EXPECT_EQ(control(stay, {2024, 6, 5, 8, 0, 0, 3}).rum_errors, c.rum_errors)
+        << '"' << c.entry << "\" / \"" << c.exit << '"';
+  }
 }
 
 TEST(RumControls, DateOfBirth) {
@@ -681,6 +699,41 @@ TEST(RumControls, AgeOfTheFirstRum) {
     EXPECT_EQ(result.rum_errors.size(), 3u);
     EXPECT_EQ(result.age_years, 0);
     EXPECT_EQ(result.age_days, 0);
+  }
+}
+
+// The age of the first RUM: in whole years from two years apart, in days under one year. Each
+// stay enters and leaves on the same day.
+TEST(RumControls, AgeInDaysUnderOneYearElseInWholeYears) {
+  struct AgeCase {
+    std::string_view birth;
+    std::string_view entry;
+    int16_t years;
+    int16_t days;
+    std::vector<int> rum_errors;
+  };
+  const AgeCase cases[] = {
+      {"15061999", "10032000", 0, 269, {1, 0}},
+      {"10031999", "15062000", 1, 0, {1, 0}},  // 463 days
+      {"01011999", "01012000", 0, 365, {1, 0}},
+      {"20051950", "19052000", 49, 0, {1, 0}},
+      {"20051950", "20052000", 50, 0, {1, 0}},
+      {"20061950", "19052000", 49, 0, {1, 0}},  // an earlier month
+      {"12012000", "10012000", 0, -2, {1, 1, 15}},  // entry before birth
+      {"01011990", "01011990", 0, 0, {1, 0}},
+      {"31121998", "01012000", 1, 0, {1, 0}},  // years two apart: counted in whole years
+      // Born in a year after the entry's: the date of birth is blocked, no age is worked out.
+      {"01012001", "01012000", 0, 0, {1, 1, 15}},
+  };
+  for (const AgeCase& c : cases) {
+    TestStay stay = one_rum();
+    set(stay[0], f::birth_date, std::string(c.birth));
+    set(stay[0], f::entry_date, std::string(c.entry));
+    set(stay[0], f::exit_date, std::string(c.entry));
+    const Controlled result = control(stay);
+    EXPECT_EQ(result.rum_errors, c.rum_errors) << c.birth << " " << c.entry;
+    EXPECT_EQ(result.age_years, c.years) << c.birth << " " << c.entry;
+    EXPECT_EQ(result.age_days, c.days) << c.birth << " " << c.entry;
   }
 }
 
