@@ -62,7 +62,7 @@ struct WalkState {
 
   StayWorkspace& workspace;   // lists, table information, ages, error list
   const TableFile& diagnoses; // the open diag10cr.tab, for rows of the CMA exclusion matrix
-  // The walk's own flag, set when the walk starts; tests 23 and 24 change it. The other profile
+  // The walk's own flag, set when the walk starts; tests 23 and 24 change it. The stay profile's
   // values the tests take from the stay through profile_value.
   bool dr_active = true;
   // The lists and the table information of their entries, which do not change during a walk,

@@ -91,7 +91,6 @@ int16_t first_seance_count(const StayWorkspace& workspace) {
   return numeric(first_rum(workspace).seance_count());
 }
 
-// The greatest rum_score over all RUM, starting from 0.
 int16_t max_rum_score(const StayWorkspace& workspace) {
   int16_t best = 0;
   const int count = rum_count(workspace);
@@ -101,7 +100,6 @@ int16_t max_rum_score(const StayWorkspace& workspace) {
   return best;
 }
 
-// The 16-bit sum of rum_length_of_stay over all RUM.
 int16_t total_length_of_stay(const StayWorkspace& workspace) {
   int16_t total = 0;
   const int count = rum_count(workspace);
@@ -111,7 +109,6 @@ int16_t total_length_of_stay(const StayWorkspace& workspace) {
   return total;
 }
 
-// 1, 2, 4 or 8: same-day or not, with or without seances.
 uint8_t stay_kind(const StayWorkspace& workspace) {
   const bool same_day = first_rum(workspace).entry_date() == last_rum(workspace).exit_date();
   const bool seances = first_seance_count(workspace) != 0;
@@ -119,23 +116,6 @@ uint8_t stay_kind(const StayWorkspace& workspace) {
 }
 
 }  // namespace profile_value
-
-StayProfile fill_stay_profile(const StayWorkspace& workspace) {
-  StayProfile profile;
-  profile.first_sex = profile_value::first_sex(workspace);
-  profile.last_exit_mode = profile_value::last_exit_mode(workspace);
-  profile.last_destination = profile_value::last_destination(workspace);
-  profile.last_entry_mode = profile_value::last_entry_mode(workspace);
-  profile.first_destination = profile_value::first_destination(workspace);
-  profile.first_x_flag = profile_value::first_x_flag(workspace);
-  profile.first_weight = profile_value::first_weight(workspace);
-  profile.first_seance_count = profile_value::first_seance_count(workspace);
-  profile.max_rum_score = profile_value::max_rum_score(workspace);
-  profile.total_length_of_stay = profile_value::total_length_of_stay(workspace);
-  profile.stay_kind = profile_value::stay_kind(workspace);
-  profile.dr_active = true;
-  return profile;
-}
 
 namespace {
 

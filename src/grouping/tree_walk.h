@@ -10,39 +10,27 @@
 
 namespace talven {
 
-// The stay-level values the node tests read, taken from the stay as it stands after the unit
-// merge, during the walk, when a test asks for them. Numeric values follow the one
-// number-reading rule.
-struct StayProfile {
-  char first_sex = ' ';              // sex of RUM 0, as stored
-  int16_t last_exit_mode = 0;        // exit_mode of the last RUM
-  int16_t last_destination = 0;      // destination of the last RUM
-  int16_t last_entry_mode = 0;       // entry_mode of the last RUM
-  int16_t first_destination = 0;     // destination of RUM 0
-  char first_x_flag = ' ';           // x_flag of RUM 0, as stored
-  int16_t first_weight = 0;          // weight of RUM 0
-  int16_t first_seance_count = 0;    // seance_count of RUM 0
-  int16_t max_rum_score = 0;         // greatest rum_score over all RUM, starting from 0
-  int16_t total_length_of_stay = 0;  // 16-bit sum of rum_length_of_stay over all RUM
-  uint8_t stay_kind = 0;             // 1, 2, 4 or 8: same-day or not, with or without séances
-  bool dr_active = true;             // set at the start of every walk; tests 23 and 24 change it
-};
-
-StayProfile fill_stay_profile(const StayWorkspace& workspace);
-
-// The values of the stay profile one at a time, each as fill_stay_profile takes it (dr_active
-// aside): a node test reads only the value it compares.
+// The stay profile: the stay-level values the node tests read, each taken from the stay as it
+// stands after the unit merge when a test asks for it, so that a walk works out only the values
+// its tests compare. RUM 0 and the last RUM are those of the merged stay, the last being RUM 0
+// when the count is 0 or less; numeric values follow the one number-reading rule. The age is
+// read from the workspace, and the flag dr_active, which tests 23 and 24 change, is the walk's
+// own (WalkState).
 namespace profile_value {
-char first_sex(const StayWorkspace& workspace);
-int16_t last_exit_mode(const StayWorkspace& workspace);
-int16_t last_destination(const StayWorkspace& workspace);
-int16_t last_entry_mode(const StayWorkspace& workspace);
-int16_t first_destination(const StayWorkspace& workspace);
-char first_x_flag(const StayWorkspace& workspace);
-int16_t first_weight(const StayWorkspace& workspace);
-int16_t first_seance_count(const StayWorkspace& workspace);
+char first_sex(const StayWorkspace& workspace);            // sex of RUM 0, as stored
+int16_t last_exit_mode(const StayWorkspace& workspace);     // exit_mode of the last RUM
+int16_t last_destination(const StayWorkspace& workspace);   // destination of the last RUM
+int16_t last_entry_mode(const StayWorkspace& workspace);    // entry_mode of the last RUM
+int16_t first_destination(const StayWorkspace& workspace);  // destination of RUM 0
+char first_x_flag(const StayWorkspace& workspace);          // x_flag of RUM 0, as stored
+int16_t first_weight(const StayWorkspace& workspace);       // weight of RUM 0
+int16_t first_seance_count(const StayWorkspace& workspace); // seance_count of RUM 0
+// The greatest rum_score over all RUM, starting from 0.
 int16_t max_rum_score(const StayWorkspace& workspace);
+// The 16-bit sum of rum_length_of_stay over all RUM.
 int16_t total_length_of_stay(const StayWorkspace& workspace);
+// 1, 2, 4 or 8: not same-day without séances, not same-day with séances, same-day without,
+// same-day with. Same-day: the entry date of RUM 0 is the exit date of the last RUM.
 uint8_t stay_kind(const StayWorkspace& workspace);
 }  // namespace profile_value
 

@@ -17,20 +17,35 @@ using test::StayBuilder;
 using test::test_node;
 using test::WalkHarness;
 
-TEST(FillStayProfile, TakesFirstAndLastRumValues) {
+// The stay profile's values, as the node tests read them.
+struct Profile {
+  char first_sex = ' ';
+  int16_t last_exit_mode = 0;
+  int16_t last_destination = 0;
+  int16_t last_entry_mode = 0;
+  int16_t first_destination = 0;
+  char first_x_flag = ' ';
+  int16_t first_weight = 0;
+  int16_t first_seance_count = 0;
+  int16_t max_rum_score = 0;
+  int16_t total_length_of_stay = 0;
+  uint8_t stay_kind = 0;
+};
+
+TEST(StayProfile, TakesFirstAndLastRumValues) {
   struct Case {
     const char* name;
     StayBuilder stay;
-    StayProfile expected;
+    Profile expected;
   };
-  StayProfile one_rum;
+  Profile one_rum;
   one_rum.first_sex = '1';
   one_rum.last_exit_mode = 8;
   one_rum.last_entry_mode = 8;
   one_rum.total_length_of_stay = 4;
   one_rum.stay_kind = 1;
 
-  StayProfile two_rum = one_rum;
+  Profile two_rum = one_rum;
   two_rum.first_sex = '2';
   two_rum.last_exit_mode = 9;
   two_rum.last_destination = 0;
@@ -41,16 +56,16 @@ TEST(FillStayProfile, TakesFirstAndLastRumValues) {
   two_rum.max_rum_score = 120;
   two_rum.total_length_of_stay = 7;
 
-  StayProfile same_day_seances = one_rum;
+  Profile same_day_seances = one_rum;
   same_day_seances.first_seance_count = 3;
   same_day_seances.total_length_of_stay = 0;
   same_day_seances.stay_kind = 8;
 
-  StayProfile seances = one_rum;
+  Profile seances = one_rum;
   seances.first_seance_count = 2;
   seances.stay_kind = 2;
 
-  StayProfile same_day = one_rum;
+  Profile same_day = one_rum;
   same_day.total_length_of_stay = 0;
   same_day.last_exit_mode = 0;
   same_day.stay_kind = 4;
@@ -77,20 +92,19 @@ TEST(FillStayProfile, TakesFirstAndLastRumValues) {
   for (const auto& c : cases) {
     StayWorkspace w;
     WalkHarness::prepare(c.stay, w);
-    const StayProfile p = fill_stay_profile(w);
-    const StayProfile& e = c.expected;
-    EXPECT_EQ(p.first_sex, e.first_sex) << c.name;
-    EXPECT_EQ(p.last_exit_mode, e.last_exit_mode) << c.name;
-    EXPECT_EQ(p.last_destination, e.last_destination) << c.name;
-    EXPECT_EQ(p.last_entry_mode, e.last_entry_mode) << c.name;
-    EXPECT_EQ(p.first_destination, e.first_destination) << c.name;
-    EXPECT_EQ(p.first_x_flag, e.first_x_flag) << c.name;
-    EXPECT_EQ(p.first_weight, e.first_weight) << c.name;
-    EXPECT_EQ(p.first_seance_count, e.first_seance_count) << c.name;
-    EXPECT_EQ(p.max_rum_score, e.max_rum_score) << c.name;
-    EXPECT_EQ(p.total_length_of_stay, e.total_length_of_stay) << c.name;
-    EXPECT_EQ(p.stay_kind, e.stay_kind) << c.name;
-    EXPECT_TRUE(p.dr_active) << c.name;
+    const Profile& e = c.expected;
+    namespace v = profile_value;
+    EXPECT_EQ(v::first_sex(w), e.first_sex) << c.name;
+    EXPECT_EQ(v::last_exit_mode(w), e.last_exit_mode) << c.name;
+    EXPECT_EQ(v::last_destination(w), e.last_destination) << c.name;
+    EXPECT_EQ(v::last_entry_mode(w), e.last_entry_mode) << c.name;
+    EXPECT_EQ(v::first_destination(w), e.first_destination) << c.name;
+    EXPECT_EQ(v::first_x_flag(w), e.first_x_flag) << c.name;
+    EXPECT_EQ(v::first_weight(w), e.first_weight) << c.name;
+    EXPECT_EQ(v::first_seance_count(w), e.first_seance_count) << c.name;
+    EXPECT_EQ(v::max_rum_score(w), e.max_rum_score) << c.name;
+    EXPECT_EQ(v::total_length_of_stay(w), e.total_length_of_stay) << c.name;
+    EXPECT_EQ(v::stay_kind(w), e.stay_kind) << c.name;
   }
 }
 
