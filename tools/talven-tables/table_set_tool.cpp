@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "platform/read_only_file.h"
+#include "set_checks.h"
 #include "table_texts.h"
+#include "tables/decision_tree.h"
+#include "tables/geographic_table.h"
+#include "tables/grouping_tables.h"
 #include "tables/table_file.h"
 
 namespace talven::tables_tool {
@@ -20,7 +24,7 @@ namespace fs = std::filesystem;
 constexpr const char* usage =
     "usage: talven-tables build SOURCE_DIR OUT_DIR   compile a table set from its text files\n"
     "       talven-tables dump TABLES_DIR OUT_DIR    write a binary table set as text files\n"
-    "       talven-tables check TABLES_DIR           verify checksums, sums and versions\n";
+    "       talven-tables check TABLES_DIR           verify checksums, sums, versions, the tree and codegeog.tab\n";
 
 std::string path_in(const std::string& dir, std::string_view name) {
   return (fs::path(dir) / std::string(name)).string();
@@ -147,7 +151,18 @@ int build(const std::string& source_dir, const std::string& out_dir, std::ostrea
   return 0;
 }
 
+// True when `tables_dir` is a directory; otherwise says so, once, rather than naming every
+// table as a file that cannot be opened.
+bool is_tables_directory(const std::string& tables_dir, std::ostream& out) {
+  std::error_code error;
+  if (fs::is_directory(tables_dir, error)) return true;
+  out << tables_dir << (fs::exists(tables_dir, error) ? ": not a directory" : ": no such directory")
+      << " (give the directory that holds arbredec.tab, diag10cr.tab and actecara.tab)\n";
+  return false;
+}
+
 int dump(const std::string& tables_dir, const std::string& out_dir, std::ostream& out, std::ostream& err) {
+  if (!is_tables_directory(tables_dir, err)) return 1;
   int status = 0;
   bool made = false;
   for (const TableKindInfo& kind : table_kinds()) {
@@ -173,7 +188,16 @@ int dump(const std::string& tables_dir, const std::string& out_dir, std::ostream
   return status;
 }
 
+// A check's problems, each on a line of its own after the file's name.
+void write_problems(std::string_view name, const Problems& problems, std::ostream& out) {
+  for (const std::string& problem : problems.listed) out << name << ": " << problem << "\n";
+  if (problems.not_listed != 0) out << name << ": and " << problems.not_listed << " more problems of this kind\n";
+}
+
 int check(const std::string& tables_dir, std::ostream& out) {
+  if (!is_tables_directory(tables_dir, out)) return 1;
+  // The tables are opened as the grouper opens them: the directory followed by the file name.
+  const std::string prefix = (fs::path(tables_dir) / "").string();
   int failures = 0;
   std::optional<std::string> tree_version;
   for (const TableKindInfo& kind : table_kinds()) {
@@ -181,13 +205,18 @@ int check(const std::string& tables_dir, std::ostream& out) {
     const std::string name(kind.binary_name);
     ReadOnlyFile file;
     if (kind.kind == TableKind::geographic) {
-      if (!file.open(path)) {
+      GeographicTable geographic;
+      if (!open_geographic_table(geographic, prefix)) {
         out << name << ": absent (it is optional: every postcode then gets its fallback code)\n";
-      } else if (file.size() < 2104) {
-        out << name << ": present, " << file.size()
-            << " bytes, shorter than its 2104-byte index: lookups read zeros beyond its end\n";
+        continue;
+      }
+      const Problems problems = geographic_problems(geographic);
+      if (problems.empty()) {
+        out << name << ": present, " << geographic.file.size()
+            << " bytes, its index and entries hold (it carries no checksum)\n";
       } else {
-        out << name << ": present, " << file.size() << " bytes (it carries no checksum)\n";
+        write_problems(name, problems, out);
+        ++failures;
       }
       continue;
     }
@@ -223,6 +252,18 @@ int check(const std::string& tables_dir, std::ostream& out) {
       ++failures;
     } else {
       out << name << ": classification version " << version << (tree_version ? ", the same as arbredec.tab" : "") << "\n";
+    }
+    // The nodes, read as the grouper's walk reads them, once the table opens as it does for a stay.
+    TableFile tree;
+    if (kind.kind == TableKind::tree && open_table(tree, prefix, tree_table_name, kind.block_count) == 0) {
+      const Problems problems = tree_problems(tree);
+      if (problems.empty()) {
+        out << name << ": " << tree_node_count(tree)
+            << " nodes: every branch leads inside the tree, every test exists and every leaf fits its digits\n";
+      } else {
+        write_problems(name, problems, out);
+        ++failures;
+      }
     }
   }
   if (failures == 0)
