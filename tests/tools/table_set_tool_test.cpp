@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
+#include "platform/read_only_file.h"
 #include "support/test_files.h"
 #include "table_texts.h"
 #include "tables/decision_tree.h"
@@ -331,6 +333,91 @@ TEST(TableSetTool, CheckRefusesWhatTheGrouperWouldTripOn) {
   EXPECT_EQ(check_output(tables.file("codegeog.tab"), 1),
             tables.file("codegeog.tab") +
                 ": not a directory (give the directory that holds arbredec.tab, diag10cr.tab and actecara.tab)\n");
+}
+
+// The files of a directory and their bytes.
+std::map<std::string, std::string> directory_content(const std::string& dir) {
+  std::map<std::string, std::string> content;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    content[entry.path().filename().string()] = test::read_file(entry.path().string());
+  return content;
+}
+
+// A build that fails at any step of writing the set leaves the old set byte for byte, and no
+// file of its own behind; one that succeeds never rewrites a table in place.
+TEST(TableSetTool, BuildReplacesTheSetWholeOrNotAtAll) {
+  test::TempDir source, tables;
+  write_sources(source);
+  ASSERT_EQ(build(source.path(), tables.path()), 0);
+  const auto old_set = directory_content(tables.path());
+  ASSERT_EQ(old_set.size(), 4u);
+  std::string new_tree(tree_text);
+  new_tree.replace(new_tree.find("ghm=8"), 5, "ghm=9");
+  test::write_file(source.file("arbredec.txt"), new_tree);
+
+  const FileSetSteps& real = real_file_steps();
+  for (int failing = 0; failing < 4; ++failing) {
+    for (bool at_rename : {false, true}) {
+      int calls = 0;
+      FileSetSteps steps = real;
+      // The write fails after half its bytes, as on a full disk; a rename fails as it stands.
+      if (at_rename) {
+        steps.replace = [&](const std::string& from, const std::string& to) {
+          return calls++ == failing ? std::string("Input/output error") : real.replace(from, to);
+        };
+      } else {
+        steps.write = [&](const std::string& path, std::string_view bytes) {
+          if (calls++ != failing) return real.write(path, bytes);
+          real.write(path, bytes.substr(0, bytes.size() / 2));
+          return std::string("No space left on device");
+        };
+      }
+      std::ostringstream out, err;
+      EXPECT_EQ(build_table_set(source.path(), tables.path(), out, err, steps), 1);
+      const std::string target = tables.file(std::string(table_kinds()[static_cast<std::size_t>(failing)].binary_name));
+      EXPECT_EQ(err.str(), target + (at_rename ? ": cannot be replaced (Input/output error)\n"
+                                               : ": cannot be written (No space left on device)\n") +
+                               "nothing replaced: the old files are kept\n")
+          << failing;
+      EXPECT_EQ(out.str(), "");
+      EXPECT_EQ(directory_content(tables.path()), old_set) << failing << at_rename;
+    }
+  }
+
+  // A rename that fails after one file was replaced, and the old file cannot be put back: the
+  // message says the set is mixed and where the old file is.
+  {
+    int calls = 0;
+    FileSetSteps steps = real;
+    steps.replace = [&](const std::string& from, const std::string& to) {
+      ++calls;
+      return calls == 2 || calls == 3 ? std::string("Input/output error") : real.replace(from, to);
+    };
+    std::ostringstream out, err;
+    EXPECT_EQ(build_table_set(source.path(), tables.path(), out, err, steps), 1);
+    const std::string tree = tables.file("arbredec.tab");
+    EXPECT_NE(err.str().find(tree + ": cannot be given its old content back (Input/output error); the old file is kept as " + tree + ".old-"),
+              std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("the set is mixed: the new " + tree + " beside old files; run the build again\n"),
+              std::string::npos) << err.str();
+    EXPECT_EQ(directory_content(tables.path()).size(), 5u);  // the four files and the old tree
+  }
+  ASSERT_EQ(build(source.path(), tables.path()), 0);
+  for (const auto& entry : std::filesystem::directory_iterator(tables.path()))
+    if (entry.path().filename().string().find(".old-") != std::string::npos) std::filesystem::remove(entry.path());
+
+  // A grouper that has the old tree open keeps reading the old bytes while the set is rebuilt.
+  const std::string tree_before = test::read_file(tables.file("arbredec.tab"));
+  ReadOnlyFile open_tree;
+  ASSERT_TRUE(open_tree.open(tables.file("arbredec.tab")));
+  test::write_file(source.file("arbredec.txt"), std::string(tree_text));
+  std::string errors;
+  ASSERT_EQ(build(source.path(), tables.path(), &errors), 0) << errors;
+  EXPECT_EQ(errors, "");
+  const std::string tree_after = test::read_file(tables.file("arbredec.tab"));
+  EXPECT_NE(tree_after, tree_before);
+  EXPECT_EQ(std::string(open_tree.bytes().begin(), open_tree.bytes().end()), tree_before);
+  EXPECT_EQ(directory_content(tables.path()), old_set);  // the first set again, nothing else
 }
 
 TEST(TableSetTool, CommandLine) {

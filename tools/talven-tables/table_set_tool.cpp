@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "file_set.h"
 #include "platform/read_only_file.h"
 #include "set_checks.h"
 #include "table_texts.h"
@@ -94,7 +95,8 @@ std::string sums_text(const SumCheck& check, uint64_t file_size) {
   return {};
 }
 
-int build(const std::string& source_dir, const std::string& out_dir, std::ostream& out, std::ostream& err) {
+int build(const std::string& source_dir, const std::string& out_dir, std::ostream& out, std::ostream& err,
+          const FileSetSteps& steps) {
   std::vector<std::pair<const TableKindInfo*, std::vector<uint8_t>>> built;
   bool failed = false;
   for (const TableKindInfo& kind : table_kinds()) {
@@ -136,14 +138,14 @@ int build(const std::string& source_dir, const std::string& out_dir, std::ostrea
       err << "warning: " << built[i].first->binary_name << " carries another version than arbredec.tab\n";
   }
   if (!make_directory(out_dir, err)) return 1;
-  for (const auto& [kind, bytes] : built) {
-    const std::string path = path_in(out_dir, kind->binary_name);
-    if (!write_whole(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
-      err << path << ": cannot be written\n";
-      return 1;
-    }
-    out << "wrote " << path << " (" << bytes.size() << " bytes)\n";
-  }
+  // The files replace the old set together: a failure leaves every old file as it was, and a
+  // grouper reading the old set keeps the files it has open.
+  std::vector<FileToWrite> files;
+  for (const auto& [kind, bytes] : built)
+    files.push_back({path_in(out_dir, kind->binary_name),
+                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())});
+  if (!write_file_set(files, err, steps)) return 1;
+  for (const FileToWrite& file : files) out << "wrote " << file.path << " (" << file.bytes.size() << " bytes)\n";
   std::error_code error;
   if (built.size() == 3 && fs::exists(path_in(out_dir, "codegeog.tab"), error))
     err << "warning: " << path_in(out_dir, "codegeog.tab")
@@ -276,9 +278,9 @@ int check(const std::string& tables_dir, std::ostream& out) {
 }  // namespace
 
 int build_table_set(const std::string& source_dir, const std::string& out_dir, std::ostream& out,
-                    std::ostream& err) {
+                    std::ostream& err, const FileSetSteps& steps) {
   try {
-    return build(source_dir, out_dir, out, err);
+    return build(source_dir, out_dir, out, err, steps);
   } catch (const std::bad_alloc&) {
     err << "out of memory: the table set is too large\n";
     return 1;
