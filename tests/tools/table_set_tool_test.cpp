@@ -335,6 +335,11 @@ TEST(TableSetTool, CheckRefusesWhatTheGrouperWouldTripOn) {
                 ": not a directory (give the directory that holds arbredec.tab, diag10cr.tab and actecara.tab)\n");
 }
 
+// The path of table `name` in `dir` as the tool writes it (with the platform's separator).
+std::string table_path(const std::string& dir, std::string_view name) {
+  return (std::filesystem::path(dir) / std::string(name)).string();
+}
+
 // The files of a directory and their bytes.
 std::map<std::string, std::string> directory_content(const std::string& dir) {
   std::map<std::string, std::string> content;
@@ -374,7 +379,7 @@ TEST(TableSetTool, BuildReplacesTheSetWholeOrNotAtAll) {
       }
       std::ostringstream out, err;
       EXPECT_EQ(build_table_set(source.path(), tables.path(), out, err, steps), 1);
-      const std::string target = tables.file(std::string(table_kinds()[static_cast<std::size_t>(failing)].binary_name));
+      const std::string target = table_path(tables.path(), table_kinds()[static_cast<std::size_t>(failing)].binary_name);
       EXPECT_EQ(err.str(), target + (at_rename ? ": cannot be replaced (Input/output error)\n"
                                                : ": cannot be written (No space left on device)\n") +
                                "nothing replaced: the old files are kept\n")
@@ -395,7 +400,7 @@ TEST(TableSetTool, BuildReplacesTheSetWholeOrNotAtAll) {
     };
     std::ostringstream out, err;
     EXPECT_EQ(build_table_set(source.path(), tables.path(), out, err, steps), 1);
-    const std::string tree = tables.file("arbredec.tab");
+    const std::string tree = table_path(tables.path(), "arbredec.tab");
     EXPECT_NE(err.str().find(tree + ": cannot be given its old content back (Input/output error); the old file is kept as " + tree + ".old-"),
               std::string::npos) << err.str();
     EXPECT_NE(err.str().find("the set is mixed: the new " + tree + " beside old files; run the build again\n"),
@@ -407,17 +412,35 @@ TEST(TableSetTool, BuildReplacesTheSetWholeOrNotAtAll) {
     if (entry.path().filename().string().find(".old-") != std::string::npos) std::filesystem::remove(entry.path());
 
   // A grouper that has the old tree open keeps reading the old bytes while the set is rebuilt.
+  // Windows refuses to rename over a file that a program has open: the build then fails and
+  // keeps the old set.
   const std::string tree_before = test::read_file(tables.file("arbredec.tab"));
+  const auto second_set = directory_content(tables.path());
   ReadOnlyFile open_tree;
   ASSERT_TRUE(open_tree.open(tables.file("arbredec.tab")));
   test::write_file(source.file("arbredec.txt"), std::string(tree_text));
   std::string errors;
+#ifdef _WIN32
+  EXPECT_EQ(build(source.path(), tables.path(), &errors), 1);
+  EXPECT_EQ(errors, table_path(tables.path(), "arbredec.tab") +
+                        ": cannot be replaced (Permission denied)\nnothing replaced: the old files are kept\n");
+  // The kept old tree, removed while the file is open elsewhere, keeps its name until it is closed.
+  for (const auto& [name, bytes] : directory_content(tables.path())) {
+    if (second_set.count(name) != 0) {
+      EXPECT_EQ(bytes, second_set.at(name)) << name;
+    } else {
+      EXPECT_NE(name.find("arbredec.tab.old-"), std::string::npos) << name;
+    }
+  }
+  open_tree.close();
+#endif
   ASSERT_EQ(build(source.path(), tables.path(), &errors), 0) << errors;
   EXPECT_EQ(errors, "");
-  const std::string tree_after = test::read_file(tables.file("arbredec.tab"));
-  EXPECT_NE(tree_after, tree_before);
-  EXPECT_EQ(std::string(open_tree.bytes().begin(), open_tree.bytes().end()), tree_before);
+  EXPECT_NE(test::read_file(tables.file("arbredec.tab")), tree_before);
   EXPECT_EQ(directory_content(tables.path()), old_set);  // the first set again, nothing else
+  if (open_tree.is_open()) {
+    EXPECT_EQ(std::string(open_tree.bytes().begin(), open_tree.bytes().end()), tree_before);
+  }
 }
 
 TEST(TableSetTool, CommandLine) {

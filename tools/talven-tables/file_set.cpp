@@ -51,9 +51,12 @@ std::string unique_suffix() {
   return text;
 }
 
-void remove_quietly(const std::string& path) {
+// Removes a file of the tool's own (a temporary or a kept old file); one that cannot be removed
+// is named, so that nothing is left behind without a word.
+void remove_own_file(const std::string& path, std::ostream& err) {
   std::error_code error;
   fs::remove(path, error);
+  if (error) err << "warning: " << path << " cannot be removed (" << error.message() << "): remove it by hand\n";
 }
 
 // One file of the set on its way: its temporary name, and where its old file is kept (empty when
@@ -76,8 +79,8 @@ bool write_file_set(std::span<const FileToWrite> files, std::ostream& err, const
   std::vector<Pending> pending;
   const auto remove_temporaries = [&] {
     for (const Pending& p : pending) {
-      remove_quietly(p.temporary);
-      if (!p.kept_old.empty()) remove_quietly(p.kept_old);
+      remove_own_file(p.temporary, err);
+      if (!p.kept_old.empty()) remove_own_file(p.kept_old, err);
     }
   };
 
@@ -101,14 +104,16 @@ bool write_file_set(std::span<const FileToWrite> files, std::ostream& err, const
     const std::string kept = p.file->path + ".old-" + suffix;
     fs::create_hard_link(p.file->path, kept, error);
     if (error) {
-      remove_quietly(kept);
+      std::error_code ignored;
+      fs::remove(kept, ignored);  // a link that was half made
       error.clear();
       fs::copy_file(p.file->path, kept, error);
     }
     if (error) {
       err << p.file->path << ": cannot be kept while it is replaced (" << error.message() << ")\n"
           << "nothing replaced: the old files are kept\n";
-      remove_quietly(kept);
+      std::error_code ignored;
+      fs::remove(kept, ignored);
       remove_temporaries();
       return false;
     }
@@ -151,10 +156,7 @@ bool write_file_set(std::span<const FileToWrite> files, std::ostream& err, const
   }
 
   for (const Pending& p : pending) {
-    if (p.kept_old.empty()) continue;
-    std::error_code error;
-    fs::remove(p.kept_old, error);
-    if (error) err << "warning: " << p.kept_old << " (the old file) cannot be removed (" << error.message() << ")\n";
+    if (!p.kept_old.empty()) remove_own_file(p.kept_old, err);
   }
   return true;
 }
