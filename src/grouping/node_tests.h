@@ -75,10 +75,6 @@ struct WalkState {
   const DiagnosisInfo& main_dr() const { return diagnosis_list.at_or_unknown(1); }
 };
 
-inline constexpr int node_test_count = 33;
-inline constexpr int16_t leaf_test = 12;
-inline constexpr int16_t long_jump_test = 20;
-
 namespace node_test {
 
 // The tests that run over a whole list, or that record, out of the walk's loop. `p1` and `p2`

@@ -195,10 +195,7 @@ int16_t walk(StayWorkspace& workspace, const GroupingTables& tables, GroupingRes
   }
 
   const TreeNode& leaf = node;
-  // p1 and p2 come from bytes and are never negative; compared as unsigned, a negative value
-  // would still end the walk instead of reaching the digit table.
-  if (static_cast<uint16_t>(leaf.p1) >= 100 || static_cast<uint16_t>(leaf.p2) >= 100 ||
-      leaf.child_base >= 1000) [[unlikely]] {
+  if (leaf_out_of_range(leaf)) [[unlikely]] {
     return fail(WalkFailure::leaf_out_of_range);
   }
   if constexpr (Observed) observer->on_leaf(number, leaf);

@@ -14,6 +14,21 @@ struct TreeNode {
   uint16_t child_base = 0;  // node of branch 0; a leaf's GHM number
 };
 
+// Node tests are numbered 0 to node_test_count - 1; test 12 marks a leaf, and the result of
+// test 20 (a long jump) is never compared with p3.
+inline constexpr int node_test_count = 33;
+inline constexpr int16_t leaf_test = 12;
+inline constexpr int16_t long_jump_test = 20;
+
+// True when a leaf's values do not fit the digits they are written with: CMD (p2) and return
+// code (p1) "%02d", GHM (child_base) "%03d". A walk that reaches such a leaf fails.
+inline bool leaf_out_of_range(const TreeNode& leaf) {
+  // p1 and p2 come from bytes and are never negative; compared as unsigned, a negative value
+  // would still fail instead of reaching a digit table.
+  return static_cast<uint16_t>(leaf.p1) >= 100 || static_cast<uint16_t>(leaf.p2) >= 100 ||
+         leaf.child_base >= 1000;
+}
+
 // Number of nodes of the tree (block size / R; 0 when R is 0).
 inline long tree_node_count(const TableFile& tree) {
   const BlockDescriptor& block = tree.blocks[0];

@@ -10,8 +10,8 @@ namespace talven {
 
 namespace {
 
-constexpr uint64_t entries_offset = 2104;
-constexpr uint32_t packed_limit = 10 * 23958;  // a first digit of 10 or more is not a code
+using geographic_detail::entries_offset;
+using geographic_detail::packed_limit;
 
 // The `size` bytes at `offset` in place in the file, or nullptr when they do not all lie in it.
 const uint8_t* bytes_in_place(const ReadOnlyFile& file, uint64_t offset, uint64_t size) {

@@ -27,7 +27,9 @@ std::array<char, 5> fallback_geographic_code(std::string_view postcode);
 namespace geographic_detail {
 
 inline constexpr uint64_t index_offset = 64;
+inline constexpr uint64_t entries_offset = 2104;  // after the header and the 1020 index entries
 inline constexpr long highest_prefix = 1019;
+inline constexpr uint32_t packed_limit = 10 * 23958;  // a first digit of 10 or more is not a code
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

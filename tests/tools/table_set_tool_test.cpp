@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
+#include "platform/read_only_file.h"
 #include "support/test_files.h"
 #include "table_texts.h"
 #include "tables/decision_tree.h"
@@ -205,6 +207,7 @@ TEST(TableSetTool, CheckSaysWhatHolds) {
             "arbredec.tab: checksum holds\n"
             "arbredec.tab: sums hold (the data area of 18 bytes at offset 64 with 5 row sums and 5 column sums)\n"
             "arbredec.tab: classification version \"11\"\n"
+            "arbredec.tab: 3 nodes: every branch leads inside the tree, every test exists and every leaf fits its digits\n"
             "diag10cr.tab: checksum holds\n"
             "diag10cr.tab: sums hold (the data area of 5371 bytes at offset 160 with 74 row sums and 74 column sums)\n"
             "diag10cr.tab: classification version \"11\", the same as arbredec.tab\n"
@@ -230,12 +233,214 @@ TEST(TableSetTool, CheckSaysWhatHolds) {
            "diag10cr.tab: checksum does not hold: the last 4 bytes are ",
            "diag10cr.tab: sums do not hold: the header total is 6208 but the data bytes add up to 6209\n",
            "actecara.tab: classification version \"12\" differs from arbredec.tab's \"11\"\n",
-           "codegeog.tab: present, 100 bytes, shorter than its 2104-byte index: lookups read zeros beyond its end\n",
-           "3 checks do not hold\n"})
+           "codegeog.tab: the file has 100 bytes, fewer than the 2104 of its header and index: it is cut short, and the missing index entries read as 0\n",
+           "4 checks do not hold\n"})
     EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
 
   std::filesystem::remove(tables.file("arbredec.tab"));
   EXPECT_NE(check_output(tables.path(), 1).find("arbredec.tab: cannot be opened\n"), std::string::npos);
+}
+
+// Every way a table set can be wrong that the grouper would meet only when a stay reaches it:
+// check names it, and refuses the set.
+TEST(TableSetTool, CheckRefusesWhatTheGrouperWouldTripOn) {
+  struct TreeCase {
+    std::string nodes;  // arbredec.txt after its version line
+    std::string problem;  // "" for a tree that holds
+  };
+  const std::string yes_no = "node 1 leaf cmd=5 ghm=7\nnode 2 leaf cmd=5 ghm=8\n";
+  const std::vector<TreeCase> trees = {
+      {"node 0 test=5 p1=3 p2=0x40 p3=1 child=9999\n" + yes_no,
+       "node 0: branch 0 (child=9999 + 0) leads to node 9999, outside the tree (nodes 0 to 2)"},
+      {"node 0 test=5 p1=3 p2=0x40 p3=1 child=2\n" + yes_no,
+       "node 0: branch 1 (child=2 + 1) leads to node 3, outside the tree (nodes 0 to 2)"},
+      {"node 0 test=33 p3=1 child=1\n" + yes_no, "node 0: test 33 does not exist (tests are 0 to 32, 12 marks a leaf)"},
+      {"node 0 test=5 p1=3 p2=0x40 child=1\n" + yes_no, "node 0: test 5 can give 1, above its p3=0"},
+      {"node 0 test=3 p1=27 p2=2 p3=1 child=1\n" + yes_no,
+       "node 0: test 3 takes p2=0 (years) or p2=1 (days), not 2: with any other it gives 9999, above p3"},
+      {"node 0 test=1 p1=0 p3=2 child=1\n" + yes_no,  // an attribute byte: every regular branch 0 to p3
+       "node 0: branch 2 (child=1 + 2) leads to node 3, outside the tree (nodes 0 to 2)"},
+      {"node 0 test=20 p1=1 p2=0 child=0\n" + yes_no,  // a long jump of 256, whatever p3
+       "node 0: branch 256 (child=0 + 256) leads to node 256, outside the tree (nodes 0 to 2)"},
+      {"node 0 test=20 p1=0xFF p2=0xFF child=0\n" + yes_no,  // a jump of -1
+       "node 0: branch -1 (child=0 - 1) leads to node -1, outside the tree (nodes 0 to 2)"},
+      {"node 0 test=5 p1=3 p2=0x40 p3=1 child=1\nnode 1 leaf cmd=100 ghm=7\nnode 2 leaf cmd=5 ghm=1000 return=0\n",
+       "node 1: leaf cmd=100 ghm=7 return=0 does not fit its digits (cmd and return are 0 to 99, ghm 0 to 999)"},
+      {"node 0 test=5 p1=3 p2=0x40 p3=1 child=1\nnode 1 leaf cmd=5 ghm=7 return=100\nnode 2 leaf cmd=5 ghm=8\n",
+       "node 1: leaf cmd=5 ghm=7 return=100 does not fit its digits (cmd and return are 0 to 99, ghm 0 to 999)"},
+      {"node 0 test=5 p1=3 p2=0x40 p3=1 child=1\nnode 1 test=11 child=0\nnode 2 leaf cmd=5 ghm=8\n",
+       "node 1 leads back to node 0, which the walk has passed: a stay that goes this way never reaches a leaf "
+       "(the grouper stops it with return code 04)"},
+      {"block 1 record_length=6\n",
+       "the tree has no node: its block of 0 bytes holds no record of length 6, so every walk fails at the root (return code 04)"},
+      // Trees that hold: two branches to one leaf, a test whose branch beyond p3 cannot be taken,
+      // and a node passed twice by one walk, first with dr_active set and then clear.
+      {"node 0 test=5 p1=3 p2=0x40 p3=1 child=1\nnode 1 leaf cmd=5 ghm=7\nnode 2 test=11 child=1\n", ""},
+      {"node 0 test=19 p1=7 p2=9 child=1\nnode 1 leaf cmd=5 ghm=7\n", ""},
+      {"node 0 test=26 p1=3 p2=0x10 p3=1 child=1\nnode 1 leaf cmd=5 ghm=7\nnode 2 test=23 child=0\n", ""},
+  };
+  for (const TreeCase& c : trees) {
+    test::TempDir source, tables;
+    write_sources(source, false);
+    test::write_file(source.file("arbredec.txt"), "version \"11\"\n" + c.nodes);
+    ASSERT_EQ(build(source.path(), tables.path()), 0) << c.nodes;
+    const std::string report = check_output(tables.path(), c.problem.empty() ? 0 : 1);
+    if (c.problem.empty()) continue;
+    EXPECT_NE(report.find("\narbredec.tab: " + c.problem + "\n"), std::string::npos) << c.nodes << report;
+    EXPECT_NE(report.find("\n1 check does not hold\n"), std::string::npos) << report;
+  }
+
+  // codegeog.tab as the grouper reads it. The built one holds 2A004 (prefix 300, entry 0),
+  // 30100 (prefix 321, entry 1) and 61599 (prefix 635, entry 2) after its 2104-byte index.
+  test::TempDir source, tables;
+  write_sources(source);
+  ASSERT_EQ(build(source.path(), tables.path()), 0);
+  const std::string geographic = test::read_file(tables.file("codegeog.tab"));
+  ASSERT_EQ(geographic.size(), 2116u);
+  EXPECT_NE(check_output(tables.path(), 0).find("codegeog.tab: present, 2116 bytes, its index and entries hold"),
+            std::string::npos);
+  const auto changed = [&](std::size_t at, std::string bytes) {
+    std::string file = geographic;
+    return file.replace(at, bytes.size(), bytes);
+  };
+  struct GeographicCase {
+    std::string bytes;
+    std::string problem;
+  };
+  const std::vector<GeographicCase> geographic_cases = {
+      {geographic.substr(0, 100),
+       "the file has 100 bytes, fewer than the 2104 of its header and index: it is cut short, and the missing index entries read as 0"},
+      {geographic.substr(0, 2112),
+       "the index names entries 0 to 2 (2116 bytes in all), but the file has 2112 bytes: it is cut short, and the missing entries read as 0"},
+      {changed(2104 + 4, "\x96"),
+       "prefix 321 (postcodes 301xx), entry 1: key 150 is above 99 (the last two digits of a postcode): no postcode finds it"},
+      {changed(2104 + 9, "\xFF\xFF\xFF"),
+       "prefix 635 (postcodes 615xx), entry 2: packed value 16777215 is not a code (below 239580): the postcode gets its fallback code"},
+      {changed(64 + 2 * 500, std::string(2, '\0')),
+       "prefix 500 (postcodes 480xx): its index entry 500 is 0, below entry 499's 2: the index goes backwards and these postcodes get only fallback codes"},
+  };
+  for (const GeographicCase& c : geographic_cases) {
+    test::write_file(tables.file("codegeog.tab"), c.bytes);
+    const std::string report = check_output(tables.path(), 1);
+    EXPECT_NE(report.find("\ncodegeog.tab: " + c.problem + "\n"), std::string::npos) << c.problem << "\n" << report;
+    EXPECT_NE(report.find("\n1 check does not hold\n"), std::string::npos) << report;
+  }
+
+  // A directory that is not there is said once, not as three files that cannot be opened.
+  EXPECT_EQ(check_output(tables.file("missing"), 1),
+            tables.file("missing") +
+                ": no such directory (give the directory that holds arbredec.tab, diag10cr.tab and actecara.tab)\n");
+  EXPECT_EQ(check_output(tables.file("codegeog.tab"), 1),
+            tables.file("codegeog.tab") +
+                ": not a directory (give the directory that holds arbredec.tab, diag10cr.tab and actecara.tab)\n");
+}
+
+// The path of table `name` in `dir` as the tool writes it (with the platform's separator).
+std::string table_path(const std::string& dir, std::string_view name) {
+  return (std::filesystem::path(dir) / std::string(name)).string();
+}
+
+// The files of a directory and their bytes.
+std::map<std::string, std::string> directory_content(const std::string& dir) {
+  std::map<std::string, std::string> content;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    content[entry.path().filename().string()] = test::read_file(entry.path().string());
+  return content;
+}
+
+// A build that fails at any step of writing the set leaves the old set byte for byte, and no
+// file of its own behind; one that succeeds never rewrites a table in place.
+TEST(TableSetTool, BuildReplacesTheSetWholeOrNotAtAll) {
+  test::TempDir source, tables;
+  write_sources(source);
+  ASSERT_EQ(build(source.path(), tables.path()), 0);
+  const auto old_set = directory_content(tables.path());
+  ASSERT_EQ(old_set.size(), 4u);
+  std::string new_tree(tree_text);
+  new_tree.replace(new_tree.find("ghm=8"), 5, "ghm=9");
+  test::write_file(source.file("arbredec.txt"), new_tree);
+
+  const FileSetSteps& real = real_file_steps();
+  for (int failing = 0; failing < 4; ++failing) {
+    for (bool at_rename : {false, true}) {
+      int calls = 0;
+      FileSetSteps steps = real;
+      // The write fails after half its bytes, as on a full disk; a rename fails as it stands.
+      if (at_rename) {
+        steps.replace = [&](const std::string& from, const std::string& to) {
+          return calls++ == failing ? std::string("Input/output error") : real.replace(from, to);
+        };
+      } else {
+        steps.write = [&](const std::string& path, std::string_view bytes) {
+          if (calls++ != failing) return real.write(path, bytes);
+          real.write(path, bytes.substr(0, bytes.size() / 2));
+          return std::string("No space left on device");
+        };
+      }
+      std::ostringstream out, err;
+      EXPECT_EQ(build_table_set(source.path(), tables.path(), out, err, steps), 1);
+      const std::string target = table_path(tables.path(), table_kinds()[static_cast<std::size_t>(failing)].binary_name);
+      EXPECT_EQ(err.str(), target + (at_rename ? ": cannot be replaced (Input/output error)\n"
+                                               : ": cannot be written (No space left on device)\n") +
+                               "nothing replaced: the old files are kept\n")
+          << failing;
+      EXPECT_EQ(out.str(), "");
+      EXPECT_EQ(directory_content(tables.path()), old_set) << failing << at_rename;
+    }
+  }
+
+  // A rename that fails after one file was replaced, and the old file cannot be put back: the
+  // message says the set is mixed and where the old file is.
+  {
+    int calls = 0;
+    FileSetSteps steps = real;
+    steps.replace = [&](const std::string& from, const std::string& to) {
+      ++calls;
+      return calls == 2 || calls == 3 ? std::string("Input/output error") : real.replace(from, to);
+    };
+    std::ostringstream out, err;
+    EXPECT_EQ(build_table_set(source.path(), tables.path(), out, err, steps), 1);
+    const std::string tree = table_path(tables.path(), "arbredec.tab");
+    EXPECT_NE(err.str().find(tree + ": cannot be given its old content back (Input/output error); the old file is kept as " + tree + ".old-"),
+              std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("the set is mixed: the new " + tree + " beside old files; run the build again\n"),
+              std::string::npos) << err.str();
+    EXPECT_EQ(directory_content(tables.path()).size(), 5u);  // the four files and the old tree
+  }
+  ASSERT_EQ(build(source.path(), tables.path()), 0);
+  for (const auto& entry : std::filesystem::directory_iterator(tables.path()))
+    if (entry.path().filename().string().find(".old-") != std::string::npos) std::filesystem::remove(entry.path());
+
+  // A grouper that has the old tree open keeps reading the old bytes while the set is rebuilt.
+  // Windows refuses to rename over a file that a program has open: the build then fails and
+  // keeps the old set.
+  const std::string tree_before = test::read_file(tables.file("arbredec.tab"));
+  const auto second_set = directory_content(tables.path());
+  ReadOnlyFile open_tree;
+  ASSERT_TRUE(open_tree.open(tables.file("arbredec.tab")));
+  test::write_file(source.file("arbredec.txt"), std::string(tree_text));
+  std::string errors;
+#ifdef _WIN32
+  EXPECT_EQ(build(source.path(), tables.path(), &errors), 1);
+  EXPECT_EQ(errors, table_path(tables.path(), "arbredec.tab") +
+                        ": cannot be replaced (Permission denied)\nnothing replaced: the old files are kept\n");
+  // The kept old tree, removed while the file is open elsewhere, keeps its name until it is closed.
+  for (const auto& [name, bytes] : directory_content(tables.path())) {
+    if (second_set.count(name) != 0) {
+      EXPECT_EQ(bytes, second_set.at(name)) << name;
+    } else {
+      EXPECT_NE(name.find("arbredec.tab.old-"), std::string::npos) << name;
+    }
+  }
+  open_tree.close();
+#endif
+  ASSERT_EQ(build(source.path(), tables.path(), &errors), 0) << errors;
+  EXPECT_EQ(errors, "");
+  EXPECT_NE(test::read_file(tables.file("arbredec.tab")), tree_before);
+  EXPECT_EQ(directory_content(tables.path()), old_set);  // the first set again, nothing else
+  if (open_tree.is_open()) {
+    EXPECT_EQ(std::string(open_tree.bytes().begin(), open_tree.bytes().end()), tree_before);
+  }
 }
 
 TEST(TableSetTool, CommandLine) {

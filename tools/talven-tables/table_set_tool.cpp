@@ -7,8 +7,13 @@
 #include <optional>
 #include <vector>
 
+#include "file_set.h"
 #include "platform/read_only_file.h"
+#include "set_checks.h"
 #include "table_texts.h"
+#include "tables/decision_tree.h"
+#include "tables/geographic_table.h"
+#include "tables/grouping_tables.h"
 #include "tables/table_file.h"
 
 namespace talven::tables_tool {
@@ -20,7 +25,7 @@ namespace fs = std::filesystem;
 constexpr const char* usage =
     "usage: talven-tables build SOURCE_DIR OUT_DIR   compile a table set from its text files\n"
     "       talven-tables dump TABLES_DIR OUT_DIR    write a binary table set as text files\n"
-    "       talven-tables check TABLES_DIR           verify checksums, sums and versions\n";
+    "       talven-tables check TABLES_DIR           verify checksums, sums, versions, the tree and codegeog.tab\n";
 
 std::string path_in(const std::string& dir, std::string_view name) {
   return (fs::path(dir) / std::string(name)).string();
@@ -90,7 +95,8 @@ std::string sums_text(const SumCheck& check, uint64_t file_size) {
   return {};
 }
 
-int build(const std::string& source_dir, const std::string& out_dir, std::ostream& out, std::ostream& err) {
+int build(const std::string& source_dir, const std::string& out_dir, std::ostream& out, std::ostream& err,
+          const FileSetSteps& steps) {
   std::vector<std::pair<const TableKindInfo*, std::vector<uint8_t>>> built;
   bool failed = false;
   for (const TableKindInfo& kind : table_kinds()) {
@@ -132,14 +138,14 @@ int build(const std::string& source_dir, const std::string& out_dir, std::ostrea
       err << "warning: " << built[i].first->binary_name << " carries another version than arbredec.tab\n";
   }
   if (!make_directory(out_dir, err)) return 1;
-  for (const auto& [kind, bytes] : built) {
-    const std::string path = path_in(out_dir, kind->binary_name);
-    if (!write_whole(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
-      err << path << ": cannot be written\n";
-      return 1;
-    }
-    out << "wrote " << path << " (" << bytes.size() << " bytes)\n";
-  }
+  // The files replace the old set together: a failure leaves every old file as it was, and a
+  // grouper reading the old set keeps the files it has open.
+  std::vector<FileToWrite> files;
+  for (const auto& [kind, bytes] : built)
+    files.push_back({path_in(out_dir, kind->binary_name),
+                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())});
+  if (!write_file_set(files, err, steps)) return 1;
+  for (const FileToWrite& file : files) out << "wrote " << file.path << " (" << file.bytes.size() << " bytes)\n";
   std::error_code error;
   if (built.size() == 3 && fs::exists(path_in(out_dir, "codegeog.tab"), error))
     err << "warning: " << path_in(out_dir, "codegeog.tab")
@@ -147,7 +153,18 @@ int build(const std::string& source_dir, const std::string& out_dir, std::ostrea
   return 0;
 }
 
+// True when `tables_dir` is a directory; otherwise says so, once, rather than naming every
+// table as a file that cannot be opened.
+bool is_tables_directory(const std::string& tables_dir, std::ostream& out) {
+  std::error_code error;
+  if (fs::is_directory(tables_dir, error)) return true;
+  out << tables_dir << (fs::exists(tables_dir, error) ? ": not a directory" : ": no such directory")
+      << " (give the directory that holds arbredec.tab, diag10cr.tab and actecara.tab)\n";
+  return false;
+}
+
 int dump(const std::string& tables_dir, const std::string& out_dir, std::ostream& out, std::ostream& err) {
+  if (!is_tables_directory(tables_dir, err)) return 1;
   int status = 0;
   bool made = false;
   for (const TableKindInfo& kind : table_kinds()) {
@@ -173,7 +190,16 @@ int dump(const std::string& tables_dir, const std::string& out_dir, std::ostream
   return status;
 }
 
+// A check's problems, each on a line of its own after the file's name.
+void write_problems(std::string_view name, const Problems& problems, std::ostream& out) {
+  for (const std::string& problem : problems.listed) out << name << ": " << problem << "\n";
+  if (problems.not_listed != 0) out << name << ": and " << problems.not_listed << " more problems of this kind\n";
+}
+
 int check(const std::string& tables_dir, std::ostream& out) {
+  if (!is_tables_directory(tables_dir, out)) return 1;
+  // The tables are opened as the grouper opens them: the directory followed by the file name.
+  const std::string prefix = (fs::path(tables_dir) / "").string();
   int failures = 0;
   std::optional<std::string> tree_version;
   for (const TableKindInfo& kind : table_kinds()) {
@@ -181,13 +207,18 @@ int check(const std::string& tables_dir, std::ostream& out) {
     const std::string name(kind.binary_name);
     ReadOnlyFile file;
     if (kind.kind == TableKind::geographic) {
-      if (!file.open(path)) {
+      GeographicTable geographic;
+      if (!open_geographic_table(geographic, prefix)) {
         out << name << ": absent (it is optional: every postcode then gets its fallback code)\n";
-      } else if (file.size() < 2104) {
-        out << name << ": present, " << file.size()
-            << " bytes, shorter than its 2104-byte index: lookups read zeros beyond its end\n";
+        continue;
+      }
+      const Problems problems = geographic_problems(geographic);
+      if (problems.empty()) {
+        out << name << ": present, " << geographic.file.size()
+            << " bytes, its index and entries hold (it carries no checksum)\n";
       } else {
-        out << name << ": present, " << file.size() << " bytes (it carries no checksum)\n";
+        write_problems(name, problems, out);
+        ++failures;
       }
       continue;
     }
@@ -224,6 +255,18 @@ int check(const std::string& tables_dir, std::ostream& out) {
     } else {
       out << name << ": classification version " << version << (tree_version ? ", the same as arbredec.tab" : "") << "\n";
     }
+    // The nodes, read as the grouper's walk reads them, once the table opens as it does for a stay.
+    TableFile tree;
+    if (kind.kind == TableKind::tree && open_table(tree, prefix, tree_table_name, kind.block_count) == 0) {
+      const Problems problems = tree_problems(tree);
+      if (problems.empty()) {
+        out << name << ": " << tree_node_count(tree)
+            << " nodes: every branch leads inside the tree, every test exists and every leaf fits its digits\n";
+      } else {
+        write_problems(name, problems, out);
+        ++failures;
+      }
+    }
   }
   if (failures == 0)
     out << "all checks hold\n";
@@ -235,9 +278,9 @@ int check(const std::string& tables_dir, std::ostream& out) {
 }  // namespace
 
 int build_table_set(const std::string& source_dir, const std::string& out_dir, std::ostream& out,
-                    std::ostream& err) {
+                    std::ostream& err, const FileSetSteps& steps) {
   try {
-    return build(source_dir, out_dir, out, err);
+    return build(source_dir, out_dir, out, err, steps);
   } catch (const std::bad_alloc&) {
     err << "out of memory: the table set is too large\n";
     return 1;

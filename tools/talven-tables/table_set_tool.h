@@ -4,14 +4,17 @@
 #include <span>
 #include <string>
 
+#include "file_set.h"
+
 namespace talven::tables_tool {
 
 // "build SOURCE_DIR OUT_DIR", "dump TABLES_DIR OUT_DIR" or "check TABLES_DIR". Gives the exit
 // status: 0 done (all checks hold), 1 mistakes found (a check does not hold), 2 bad usage.
 int run_table_tool(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
 
+// Writes the built files as one set (write_file_set with `steps`): a failure leaves the old set.
 int build_table_set(const std::string& source_dir, const std::string& out_dir, std::ostream& out,
-                    std::ostream& err);
+                    std::ostream& err, const FileSetSteps& steps = real_file_steps());
 int dump_table_set(const std::string& tables_dir, const std::string& out_dir, std::ostream& out,
                    std::ostream& err);
 int check_table_set(const std::string& tables_dir, std::ostream& out);

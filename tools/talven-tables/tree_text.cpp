@@ -4,12 +4,12 @@
 
 #include "container_text.h"
 #include "table_texts.h"
+#include "tables/decision_tree.h"
 
 namespace talven::tables_tool {
 
 namespace {
 
-constexpr uint8_t leaf_test = 12;
 constexpr const char* field_names[2][6] = {{"test", "p1", "p2", "p3", "child", "child"},
                                            {"leaf", "return", "cmd", "p3", "ghm", "ghm"}};
 
