@@ -1,4 +1,4 @@
-#include <iostream>
+#include <cstdio>
 
 #include "run/program_info.h"
 #include "run/run.h"
@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
   const talven::RunDirectoryRule rule = talven::program_run_directory_rule;
   // --help and --version are answered before any file is opened or created.
-  if (auto status = talven::answer_program_query(argc, argv, rule, std::cout, std::cerr)) {
+  if (auto status = talven::answer_program_query(argc, argv, rule, stdout, stderr)) {
     return *status;
   }
   talven::GroupingStayHandler handler;

@@ -52,6 +52,24 @@ bool is_utf8(const std::string& text) {
   return true;
 }
 
+// What a program wrote on its standard output, with the line ends of a POSIX console: on
+// Windows, where console text is written with CR+LF, every line must end so.
+std::string console_text(const std::string& path) {
+  std::string text = test::read_file(path);
+#ifdef _WIN32
+  std::string lines;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+      ADD_FAILURE() << "a line end without CR at " << i;
+    }
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines.push_back(text[i]);
+  }
+  text = lines;
+#endif
+  return text;
+}
+
 // The run files of the build-tree talven go beside it when TALVEN_RUN_DIR is not set.
 std::string beside(const std::string& program) {
   return fs::path(program).parent_path().string();
@@ -104,9 +122,9 @@ TEST_F(ProgramInfo, HelpAndVersionTouchNoFileAndSayTheRunDirectoryRule) {
     // Once with TALVEN_RUN_DIR, once without it (the rule's own directory).
     EXPECT_EQ(test::run_program(c.program, {c.argument}, {"TALVEN_RUN_DIR=" + run_dir}, output),
               0);
-    const std::string with_variable = test::read_file(output);
+    const std::string with_variable = console_text(output);
     EXPECT_EQ(test::run_program(c.program, {c.argument}, {}, output), 0);
-    const std::string without_variable = test::read_file(output);
+    const std::string without_variable = console_text(output);
     fs::current_path(previous);
 
     EXPECT_EQ(snapshot(work.path()), before_work);
@@ -195,7 +213,7 @@ TEST_F(ProgramInfo, TheToolsAnswerHelpAndVersion) {
     test::TempDir captured;
     const std::string output = captured.file("stdout");
     EXPECT_EQ(test::run_program(c.program, {c.argument}, {}, output), 0);
-    const std::string text = test::read_file(output);
+    const std::string text = console_text(output);
     EXPECT_EQ(text.substr(0, c.expected_start.size()), c.expected_start);
     EXPECT_EQ(snapshot(captured.path()).size(), 1u);
   }
