@@ -18,7 +18,8 @@ std::string help_text(RunDirectoryRule rule) {
       "  TABLESDIR  the directory of arbredec.tab, diag10cr.tab, actecara.tab and,\n"
       "             optionally, codegeog.tab\n"
       "\n"
-      "The run files rsa.err, talvenp.log, rsa.res and diffghm.rsa go to ";
+      "The run files rsa.err, talvenp.log, rsa.res and diffghm.rsa go to\n"
+      "  ";
   text += run_directory_rule_text(rule);
   text +=
       ".\n"
