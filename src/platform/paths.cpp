@@ -34,10 +34,11 @@ std::string directory_prefix(std::string_view directory) {
   return result;
 }
 
-std::string run_directory(const char* argv0) {
+std::string run_directory(RunDirectoryRule rule, const char* argv0) {
   if (const char* forced = std::getenv("TALVEN_RUN_DIR"); forced != nullptr && *forced != '\0') {
     return directory_prefix(forced);
   }
+  if (rule == RunDirectoryRule::working_directory) return "./";
   if (std::string exe = parent_directory(executable_path()); !exe.empty()) return exe;
   if (argv0 != nullptr) {
     if (std::string dir = parent_directory(argv0); !dir.empty()) return dir;

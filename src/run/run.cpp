@@ -53,10 +53,11 @@ std::string_view version_text(const std::array<char, 3>& version) {
 
 }  // namespace
 
-int run_talven(int argc, char** argv, StayHandler& handler, InputObserver* input_observer) {
+int run_talven(int argc, char** argv, StayHandler& handler, InputObserver* input_observer,
+               RunDirectoryRule rule) {
   RunContext run;
 
-  const std::string run_dir = run_directory(argc > 0 ? argv[0] : nullptr);
+  const std::string run_dir = run_directory(rule, argc > 0 ? argv[0] : nullptr);
   if (!run.errors.create(run_dir + "rsa.err")) return 1;
   const std::string log_path = run_dir + "talvenp.log";
   if (!run.log.create(log_path)) {

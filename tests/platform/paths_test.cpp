@@ -53,12 +53,20 @@ TEST(Paths, EveryFormOfADirectoryFindsTheSameFiles) {
   }
 }
 
-TEST(Paths, RunDirectoryIsTheForcedOneElseTheExecutablesOwn) {
+TEST(Paths, RunDirectoryIsTheForcedOneElseWhatTheRuleSays) {
+  const std::string current = std::string(".") + separator;
+  // TALVEN_RUN_DIR wins under both rules.
   setenv("TALVEN_RUN_DIR", "elsewhere", 1);
-  EXPECT_EQ(run_directory("bin/talven"), "elsewhere" + separator);
-  // Empty counts as not set: the directory of this very test program, whatever argv[0] says.
+  EXPECT_EQ(run_directory(RunDirectoryRule::executable_directory, "bin/talven"),
+            "elsewhere" + separator);
+  EXPECT_EQ(run_directory(RunDirectoryRule::working_directory, "bin/talven"),
+            "elsewhere" + separator);
+
+  // Empty counts as not set. The build-tree rule gives the directory of this very test program,
+  // whatever argv[0] says; the installed rule gives the current directory, whatever the
+  // executable's place and argv[0].
   setenv("TALVEN_RUN_DIR", "", 1);
-  const std::string own = run_directory("nowhere/talven");
+  const std::string own = run_directory(RunDirectoryRule::executable_directory, "nowhere/talven");
   ASSERT_FALSE(own.empty());
   EXPECT_EQ(own.back(), path_separator);
 #ifdef _WIN32
@@ -66,6 +74,10 @@ TEST(Paths, RunDirectoryIsTheForcedOneElseTheExecutablesOwn) {
 #else
   EXPECT_TRUE(test::file_exists(own + "platform_tests")) << own;
 #endif
+  EXPECT_EQ(run_directory(RunDirectoryRule::working_directory, "nowhere/talven"), current);
+  EXPECT_EQ(run_directory(RunDirectoryRule::working_directory, nullptr), current);
+  unsetenv("TALVEN_RUN_DIR");
+  EXPECT_EQ(run_directory(RunDirectoryRule::working_directory, own.c_str()), current);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <random>
 #else
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,7 +123,7 @@ std::string upper_name(const std::string& entry) {
 }  // namespace
 
 int run_program(const std::string& program, const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment) {
+                const std::vector<std::string>& environment, const std::string& output_path) {
   // The environment of this process with the extra entries in place of theirs (names are
   // case-insensitive), sorted by name as a Windows environment block is.
   std::vector<std::string> env_strings;
@@ -152,11 +153,24 @@ int run_program(const std::string& program, const std::vector<std::string>& argu
 
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(path.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
-                      env_block.data(), nullptr, &startup, &process)) {
-    return -1;
+  HANDLE output = INVALID_HANDLE_VALUE;
+  if (!output_path.empty()) {
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    output = CreateFileA(output_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (output == INVALID_HANDLE_VALUE) return -1;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   }
+  PROCESS_INFORMATION process{};
+  const bool started =
+      CreateProcessA(path.c_str(), command_line.data(), nullptr, nullptr,
+                     output != INVALID_HANDLE_VALUE, 0, env_block.data(), nullptr, &startup,
+                     &process);
+  if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  if (!started) return -1;
   CloseHandle(process.hThread);
   DWORD status = 0;
   const bool ended = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
@@ -188,7 +202,7 @@ int unsetenv(const char* name) {
 #else
 
 int run_program(const std::string& program, const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment) {
+                const std::vector<std::string>& environment, const std::string& output_path) {
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
   for (const auto& extra : environment) {
@@ -203,8 +217,17 @@ int run_program(const std::string& program, const std::vector<std::string>& argu
   std::vector<char*> envp;
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!output_path.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+  const int spawned =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) < 0) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);

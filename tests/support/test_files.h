@@ -32,8 +32,11 @@ bool file_exists(const std::string& path);
 // Runs a program with arguments and extra environment entries ("NAME=value"), waits for it and
 // gives its exit status (or -1 when it could not be started, 128 + n when killed by signal n).
 // On Windows a program named without extension that does not exist is started as name.exe.
+// When `output_path` is given, the program's standard output goes to that file (created or
+// emptied).
 int run_program(const std::string& program, const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment = {});
+                const std::vector<std::string>& environment = {},
+                const std::string& output_path = {});
 
 }  // namespace talven::test
 

@@ -122,7 +122,9 @@ TEST(ExplainInput, RssNumbersMatchAsTextOrAsNumbers) {
 
 TEST(ExplainInput, WrongArgumentsAndAFailedRunAreReported) {
   ExplainFiles files(stream_lines());
-  const std::string usage = "usage: talven-explain INPUT TABLESDIR [--rss NUMBER]... [--json]\n";
+  const std::string usage =
+      "usage: talven-explain INPUT TABLESDIR [--rss NUMBER]... [--json]\n"
+      "       talven-explain --help | --version\n";
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -136,6 +138,8 @@ TEST(ExplainInput, WrongArgumentsAndAFailedRunAreReported) {
        2,
        "talven-explain: --rss needs an RSS number\n" + usage},
       {{files.input, files.tables, "--all"}, 2, "talven-explain: unknown option --all\n" + usage},
+      // --help and --version are answered only alone.
+      {{"--version", files.input}, 2, "talven-explain: unknown option --version\n" + usage},
       {{files.input, files.dir.file("none")},
        1,
        "talven-explain: talven ended its run early, with status 1\n"

@@ -11,6 +11,7 @@
 #include "explain_format.h"
 #include "run/run.h"
 #include "stay_recorder.h"
+#include "talven/version.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -20,7 +21,24 @@ namespace talven::explain {
 namespace {
 
 constexpr const char* usage_text =
-    "usage: talven-explain INPUT TABLESDIR [--rss NUMBER]... [--json]\n";
+    "usage: talven-explain INPUT TABLESDIR [--rss NUMBER]... [--json]\n"
+    "       talven-explain --help | --version\n";
+
+constexpr const char* help_text =
+    "Groups INPUT with the tables of TABLESDIR as talven does and tells, for every stay, what\n"
+    "became of it and why. talven's run files and output go to a private temporary directory,\n"
+    "removed at the end.\n"
+    "  --rss NUMBER  only the stays of that RSS number (give it once per number)\n"
+    "  --json        one JSON object per stay per line\n";
+
+// The answer to --help or --version on `out`: 0 once written, 1 when it could not be.
+int answer_query(std::string_view text, std::ostream& out, std::ostream& err) {
+  out << text;
+  out.flush();
+  if (out) return 0;
+  err << "talven-explain: the standard output cannot be written\n";
+  return 1;
+}
 constexpr const char* output_name = "output.rsa";
 
 // A directory of the tool's own, removed with everything in it when the object goes away.
@@ -347,6 +365,12 @@ bool rss_matches(std::string_view field, std::string_view wanted) {
 
 int run_explain_tool(const std::vector<std::string>& arguments, std::ostream& out,
                      std::ostream& err, const std::atomic<bool>* interrupt) {
+  if (arguments.size() == 1 && arguments[0] == "--help") {
+    return answer_query(std::string(usage_text) + help_text, out, err);
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    return answer_query(version_line("talven-explain"), out, err);
+  }
   ExplainOptions options;
   std::string error;
   if (!parse_arguments(arguments, options, error)) {

@@ -31,11 +31,12 @@ bool rss_matches(std::string_view field, std::string_view wanted);
 
 inline constexpr int interrupted_status = 130;
 
-// The whole tool: explanations to `out`, problems to `err`. Gives 0 after a complete run, 2 for
-// wrong arguments, the grouper's own exit status when it ended its run early, 1 when the
-// temporary directory cannot be made, `out` cannot be written or the output file does not follow
-// the stays, and 130 when `interrupt` became true (the run then stops at the next stay). The
-// temporary directory is removed in every case.
+// The whole tool: explanations to `out`, problems to `err`; "--help" or "--version" alone prints
+// the usage or the version to `out` and gives 0 (1 when it cannot be written). Gives 0 after a
+// complete run, 2 for wrong arguments, the grouper's own exit status when it ended its run
+// early, 1 when the temporary directory cannot be made, `out` cannot be written or the output
+// file does not follow the stays, and 130 when `interrupt` became true (the run then stops at
+// the next stay). The temporary directory is removed in every case.
 int run_explain_tool(const std::vector<std::string>& arguments, std::ostream& out,
                      std::ostream& err, const std::atomic<bool>* interrupt = nullptr);
 

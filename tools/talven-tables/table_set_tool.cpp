@@ -15,6 +15,7 @@
 #include "tables/geographic_table.h"
 #include "tables/grouping_tables.h"
 #include "tables/table_file.h"
+#include "talven/version.h"
 
 namespace talven::tables_tool {
 
@@ -25,7 +26,17 @@ namespace fs = std::filesystem;
 constexpr const char* usage =
     "usage: talven-tables build SOURCE_DIR OUT_DIR   compile a table set from its text files\n"
     "       talven-tables dump TABLES_DIR OUT_DIR    write a binary table set as text files\n"
-    "       talven-tables check TABLES_DIR           verify checksums, sums, versions, the tree and codegeog.tab\n";
+    "       talven-tables check TABLES_DIR           verify checksums, sums, versions, the tree and codegeog.tab\n"
+    "       talven-tables --help | --version\n";
+
+// 0 once the answer to --help or --version is on the standard output, 1 when it could not be
+// written.
+int written(std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (out) return 0;
+  err << "talven-tables: the standard output cannot be written\n";
+  return 1;
+}
 
 std::string path_in(const std::string& dir, std::string_view name) {
   return (fs::path(dir) / std::string(name)).string();
@@ -304,8 +315,12 @@ int run_table_tool(std::span<const std::string> arguments, std::ostream& out, st
   if (arguments.size() == 3 && arguments[0] == "dump") return dump_table_set(arguments[1], arguments[2], out, err);
   if (arguments.size() == 2 && arguments[0] == "check") return check_table_set(arguments[1], out);
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-    out << usage << "The text format is described in FORMAT.md beside the tool's sources.\n";
-    return 0;
+    out << usage << "The text format is described in talven-tables(5) and in FORMAT.md.\n";
+    return written(out, err);
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    out << version_line("talven-tables");
+    return written(out, err);
   }
   err << usage;
   return 2;

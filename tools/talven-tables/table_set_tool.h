@@ -8,8 +8,10 @@
 
 namespace talven::tables_tool {
 
-// "build SOURCE_DIR OUT_DIR", "dump TABLES_DIR OUT_DIR" or "check TABLES_DIR". Gives the exit
-// status: 0 done (all checks hold), 1 mistakes found (a check does not hold), 2 bad usage.
+// "build SOURCE_DIR OUT_DIR", "dump TABLES_DIR OUT_DIR", "check TABLES_DIR", "--help" (or "-h")
+// or "--version". Gives the exit status: 0 done (all checks hold, or the help or version
+// printed), 1 mistakes found (a check does not hold, or the help or version could not be
+// written), 2 bad usage.
 int run_table_tool(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
 
 // Writes the built files as one set (write_file_set with `steps`): a failure leaves the old set.
