@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "base/bytes.h"
 #include "base/decimal.h"
 #include "base/number_text.h"
 #include "controls/dates.h"
@@ -108,22 +109,6 @@ using RecordText = std::array<char, max_record_size + 2>;  // and its CR+LF
 
 void put(char* out, std::string_view text) { std::memcpy(out, text.data(), text.size()); }
 
-// "00" to "99": the two digits of a number below 100, read from one table.
-constexpr std::array<char, 200> two_digit_table() {
-  std::array<char, 200> digits{};
-  for (int v = 0; v < 100; ++v) {
-    digits[static_cast<std::size_t>(2 * v)] = static_cast<char>('0' + v / 10);
-    digits[static_cast<std::size_t>(2 * v + 1)] = static_cast<char>('0' + v % 10);
-  }
-  return digits;
-}
-
-constexpr std::array<char, 200> two_digits = two_digit_table();
-
-void put_two_digits(char* out, unsigned value) {
-  std::memcpy(out, two_digits.data() + 2 * value, 2);
-}
-
 // "%0<width>d" of the value, of which the field takes the first `width` characters: 1234 in a
 // 3-character field is "123", -5 is "-05". The general case, for the values that do not fit:
 // out of line, as nearly every value fits.
@@ -142,27 +127,12 @@ void put_2_digits(char* out, long value) {
   }
 }
 
-// "000 " to "999 ": the three digits of a number below 1000 and a blank, four characters a
-// number, read from one table.
-constexpr std::array<char, 4000> three_digit_table() {
-  std::array<char, 4000> digits{};
-  for (int v = 0; v < 1000; ++v) {
-    digits[static_cast<std::size_t>(4 * v)] = static_cast<char>('0' + v / 100);
-    digits[static_cast<std::size_t>(4 * v + 1)] = static_cast<char>('0' + v / 10 % 10);
-    digits[static_cast<std::size_t>(4 * v + 2)] = static_cast<char>('0' + v % 10);
-    digits[static_cast<std::size_t>(4 * v + 3)] = ' ';
-  }
-  return digits;
-}
-
-constexpr std::array<char, 4000> three_digits = three_digit_table();
-
 // "%03d" in a 3-character field. A value that fits, as nearly all do, is stored with the blank
-// that follows it in the table, in one store of four characters: every 3-character field of the
-// record is followed by a blank of the fixed part or by a field that is written after it.
+// that follows it in the digit table: every 3-character field of the record is followed by a
+// blank of the fixed part or by a field that is written after it.
 void put_3_digits(char* out, long value) {
   if (value >= 0 && value < 1000) {
-    std::memcpy(out, three_digits.data() + 4 * static_cast<std::size_t>(value), 4);
+    put_three_digits_and_blank(out, static_cast<unsigned>(value));
   } else {
     put_wide_number(out, 3, value);
   }
@@ -244,18 +214,11 @@ bool mentions_z7580(std::span<const DiagnosisCode> codes, std::size_t slots) {
 }
 
 // The numeric value of a RUM score, by the decimal reading rule; three digits, the usual form,
-// are read directly. The score is read as a word with the byte after it: its three characters
-// are digits when each one's high half is 3 and stays 3 when 6 is added to it.
+// are read directly.
 int16_t rum_score_value(const RumRecord& rum) {
-  constexpr std::size_t at = rum_field::rum_score.offset;
-  static_assert(rum_field::rum_score.width == 3 && at + 4 <= rum_record_size);
-  uint32_t word = 0;
-  std::memcpy(&word, rum.text.data() + at, sizeof word);
-  constexpr uint32_t halves = std::endian::native == std::endian::little ? 0x00F0F0F0u : 0xF0F0F000u;
-  constexpr uint32_t threes = halves / 0xF0 * 0x30;  // 3 in the high half of the score's bytes
-  constexpr uint32_t sixes = halves / 0xF0 * 0x06;
-  if ((word & halves) == threes && ((word + sixes) & halves) == threes) {
-    const char* const text = rum.text.data() + at;
+  const char* const text = rum.text.data() + rum_field::rum_score.offset;
+  static_assert(rum_field::rum_score.width == 3);
+  if (all_digits<3>(text)) {
     return static_cast<int16_t>((text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0'));
   }
   return wrap16(read_decimal(rum.rum_score()));
@@ -381,30 +344,6 @@ int put_procedures(char* out, const StayWorkspace& workspace, int& written) {
   return c_range;
 }
 
-// True when one of the record's `size` bytes (at least das_start of them) is a line end. The
-// bytes are compared sixteen at a time: the first 112 in seven blocks of fixed place, the rest in
-// blocks up to the one that ends with the record, which may overlap the block before it.
-bool record_holds_line_end(const char* bytes, std::size_t size) {
-  using Block = signed char __attribute__((vector_size(16)));
-  const Block line_ends = Block{} + '\n';
-  Block found{};  // all ones where a block compared held a line end
-  Block block;
-  constexpr std::size_t fixed_blocks = das_start / sizeof block;
-  for (std::size_t k = 0; k < fixed_blocks; ++k) {
-    std::memcpy(&block, bytes + k * sizeof block, sizeof block);
-    found |= block == line_ends;
-  }
-  for (std::size_t at = fixed_blocks * sizeof block; at + sizeof block < size; at += sizeof block) {
-    std::memcpy(&block, bytes + at, sizeof block);
-    found |= block == line_ends;
-  }
-  std::memcpy(&block, bytes + size - sizeof block, sizeof block);
-  found |= block == line_ends;
-  uint64_t halves[2];
-  std::memcpy(halves, &found, sizeof found);
-  return (halves[0] | halves[1]) != 0;
-}
-
 // Builds the record in `record`, without its line end; gives its length.
 std::size_t build_record(RecordText& record, const StayLines& lines,
                          const StayWorkspace& workspace, const GroupingResult& result,
@@ -523,7 +462,7 @@ int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingRe
   // A record without a line end inside it, as every record of well-formed tables is, goes out
   // with its CR+LF as it stands; one that holds a "\n" (a table's text or an input field can
   // hold any byte) goes through write(), which writes each of them as CR+LF.
-  const bool record_line_end = record_holds_line_end(record.data(), size);
+  const bool record_line_end = holds_line_end<das_start>(record.data(), size);
   if (!record_line_end) {
     record[size++] = '\r';
     record[size++] = '\n';
