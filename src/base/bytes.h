@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace talven {
 
@@ -31,15 +32,16 @@ inline uint64_t load_eight(const char* text) { return load_bytes<8>(text); }
 // '0' in each of the eight bytes of a word.
 inline constexpr uint64_t zero_digits = 0x3030303030303030u;
 
-// For a word of bytes from which '0' was taken by an exclusive or: the marks are 0 exactly when
+// For a word (32 or 64 bits) of bytes from which '0' was taken by an exclusive or: the marks are 0 exactly when
 // every byte was a digit (a byte beyond the N loaded ones is 0 and is taken as a digit, so a
 // caller may clear the bytes it does not judge). A byte is a digit when its value is at most 9:
 // its high half is 0, and adding 6 to it leaves that half 0. An addition carries into the next
 // byte only from a value of at least 0xFA, whose own high half is already marked, so a word of
 // digits alone never carries and a word with any other byte always keeps a mark.
-constexpr uint64_t non_digit_marks(uint64_t values) {
-  constexpr uint64_t sixes = 0x0606060606060606u;
-  constexpr uint64_t high_halves = 0xF0F0F0F0F0F0F0F0u;
+template <typename Word>
+constexpr Word non_digit_marks(Word values) {
+  constexpr auto sixes = static_cast<Word>(0x0606060606060606u);
+  constexpr auto high_halves = static_cast<Word>(0xF0F0F0F0F0F0F0F0u);
   return (values | (values + sixes)) & high_halves;
 }
 
@@ -50,10 +52,12 @@ inline uint64_t digit_values(const char* text) {
   return load_bytes<N>(text) ^ (zero_digits >> (8 * (8 - N)));
 }
 
-// True when the N bytes at `text` are all digits '0' to '9'.
+// True when the N bytes at `text` are all digits '0' to '9': non_digit_marks of their digit
+// values, in a 32-bit word for up to four bytes.
 template <std::size_t N>
 inline bool all_digits(const char* text) {
-  return non_digit_marks(digit_values<N>(text)) == 0;
+  using Word = std::conditional_t<(N <= 4), uint32_t, uint64_t>;
+  return non_digit_marks(static_cast<Word>(digit_values<N>(text))) == 0;
 }
 
 namespace byte_detail {

@@ -72,13 +72,8 @@ Storage convert_stay_lines(const StayLines& lines, RecordRums& out,
     RumRecord& rum = records[static_cast<std::size_t>(i)];
     rum = blank_record;
     std::string_view line = lines.slots[static_cast<std::size_t>(i)].text;
-    RumVersion version = recognise_rum_version(line);
-    if (version == RumVersion::none) continue;
-    if (rum_das_count(line, version) < 0 || rum_procedure_count(line, version) < 0 ||
-        rum_ignored_count(line, version) < 0 ||
-        expected_rum_length(line, version) != static_cast<long>(line.size())) {
-      continue;
-    }
+    // No known version and a negative count both give -1, which no length equals.
+    if (expected_rum_length(line) != static_cast<long>(line.size())) continue;
     ConversionStatus status = convert_rum_line(line, buffer);
     if (status == ConversionStatus::out_of_memory) return Storage::exhausted;
     if (status != ConversionStatus::converted) continue;
