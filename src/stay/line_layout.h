@@ -92,6 +92,26 @@ inline constexpr LineLayout layout_a05 =
 inline constexpr LineLayout layout_b05 =
     layout_of("B05", RumVersion::none, format_2000, prefix_zone_width + b_line_prefix);
 
+// f.template operator()<L>() for the layout L of `version`, a constant in each of the four
+// calls, so that the positions of every version are constants where f reads them; `none` for
+// RumVersion::none.
+template <typename R, typename F>
+[[gnu::always_inline]] inline R with_rum_layout(RumVersion version, R none, F&& f) {
+  switch (version) {
+    case RumVersion::v004:
+      return f.template operator()<layout_004>();
+    case RumVersion::a04:
+      return f.template operator()<layout_a04>();
+    case RumVersion::v005:
+      return f.template operator()<layout_005>();
+    case RumVersion::a05:
+      return f.template operator()<layout_a05>();
+    case RumVersion::none:
+      break;
+  }
+  return none;
+}
+
 constexpr bool procedure_count_last(const LineLayout& l) {
   return l.das_count < l.procedure_count && l.ignored_count < l.procedure_count;
 }

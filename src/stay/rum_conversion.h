@@ -210,23 +210,12 @@ template <Reach R>
                                                          const RumLayout& layout, char* record,
                                                          std::span<StoredDasCode> das,
                                                          std::span<StoredProcedureCode> procedures) {
-  switch (layout.version) {
-    case RumVersion::v004:
-      convert_line<layout_004, conversion_97, R>(line, layout, record, das, procedures);
-      return true;
-    case RumVersion::a04:
-      convert_line<layout_a04, conversion_97, R>(line, layout, record, das, procedures);
-      return true;
-    case RumVersion::v005:
-      convert_line<layout_005, conversion_2000, R>(line, layout, record, das, procedures);
-      return true;
-    case RumVersion::a05:
-      convert_line<layout_a05, conversion_2000, R>(line, layout, record, das, procedures);
-      return true;
-    case RumVersion::none:
-      break;
-  }
-  return false;
+  return with_rum_layout(layout.version, false, [&]<const LineLayout& L>() {
+    constexpr const FormatConversion& C = L.format_code == format_97.format_code ? conversion_97
+                                                                                 : conversion_2000;
+    convert_line<L, C, R>(line, layout, record, das, procedures);
+    return true;
+  });
 }
 
 }  // namespace rum_conversion

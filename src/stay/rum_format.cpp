@@ -29,19 +29,8 @@ RumLayout read_short_line_counts(std::string_view line, const LineLayout& layout
 }
 
 RumLayout read_rum_layout(std::string_view line) {
-  switch (recognise_rum_version(line)) {
-    case RumVersion::v004:
-      return read_counts(line, layout_004);
-    case RumVersion::a04:
-      return read_counts(line, layout_a04);
-    case RumVersion::v005:
-      return read_counts(line, layout_005);
-    case RumVersion::a05:
-      return read_counts(line, layout_a05);
-    case RumVersion::none:
-      break;
-  }
-  return RumLayout{};
+  return with_rum_layout(recognise_rum_version(line), RumLayout{},
+                         [line]<const LineLayout& L>() { return read_counts(line, L); });
 }
 
 namespace rum_conversion {

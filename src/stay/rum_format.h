@@ -29,19 +29,9 @@ inline int read_count_field(const char* field) { return read_count(field); }
 // so such a line is refused as a length mismatch and never converted.
 inline long expected_rum_length(const RumLayout& layout) {
   if (layout.das_count < 0 || layout.ignored_count < 0 || layout.procedure_count < 0) return -1;
-  switch (layout.version) {
-    case RumVersion::v004:
-      return line_length(layout_004, layout);
-    case RumVersion::a04:
-      return line_length(layout_a04, layout);
-    case RumVersion::v005:
-      return line_length(layout_005, layout);
-    case RumVersion::a05:
-      return line_length(layout_a05, layout);
-    case RumVersion::none:
-      break;
-  }
-  return -1;
+  return with_rum_layout(layout.version, -1L, [&layout]<const LineLayout& L>() {
+    return line_length(L, layout);
+  });
 }
 inline long expected_rum_length(std::string_view line) {
   return expected_rum_length(read_rum_layout(line));
