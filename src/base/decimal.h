@@ -11,6 +11,8 @@
 #include <span>
 #include <string_view>
 
+#include "base/bytes.h"
+
 namespace talven {
 
 // The decimal value of `text` by the rule above, as a whole number. Digits beyond the ninth are
@@ -67,7 +69,7 @@ inline long read_decimal_at(std::string_view line, std::size_t pos, std::size_t 
   if (pos >= line.size()) return 0;
   const std::string_view field = line.substr(pos, std::min<std::size_t>(width, 16));
   // Two digits, the form of nearly every count, read directly: the rule gives the same value.
-  if (field.size() == 2 && field[0] >= '0' && field[0] <= '9' && field[1] >= '0' && field[1] <= '9') {
+  if (field.size() == 2 && all_digits<2>(field.data())) {
     return (field[0] - '0') * 10 + (field[1] - '0');
   }
   return read_decimal(field);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/bytes.h"
 #include "base/decimal.h"
 #include "platform/clock.h"
 
@@ -74,49 +75,15 @@ int16_t day_number_by_rule(const ParsedDate& d);
 // days_between for two dates that are not both eight digits (dates.cpp).
 int16_t days_between_by_rule(std::string_view first, std::string_view second);
 
-// The eight characters at `text` as one number, the first character in the lowest byte,
-// whatever the machine's byte order. Written out byte by byte, a form that compilers turn into
-// one load where the order allows it.
-inline uint64_t load_eight(const char* text) {
-  const auto byte = [text](int i) {
-    return static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
-  };
-  return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) | byte(7);
-}
-
 // parse_date for a text that is not eight digits: each field by the decimal reading rule.
 ParsedDate parse_date_by_rule(std::string_view date8);
 
-}  // namespace date_detail
+// The byte primitives under the names the controls read them by.
+using talven::load_eight;
+using talven::non_digit_marks;
+inline constexpr uint64_t zero_bytes = zero_digits;
 
-namespace date_detail {
-
-inline constexpr uint64_t zero_bytes = 0x3030303030303030u;
-
-// For a word of bytes from which '0' was taken by an exclusive or: the marks are 0 exactly when
-// every byte was a digit. A byte is a digit when its value is at most 9: its high half is 0, and
-// adding 6 to it leaves that half 0. An addition carries into the next byte only from a value of
-// at least 0xFA, whose own high half is already marked, so a word of digits alone never carries
-// and a word with any other byte always keeps a mark.
-inline uint64_t non_digit_marks(uint64_t values) {
-  constexpr uint64_t sixes = 0x0606060606060606u;
-  constexpr uint64_t high_halves = 0xF0F0F0F0F0F0F0F0u;
-  return (values | (values + sixes)) & high_halves;
-}
-
-}  // namespace date_detail
-
-// Whether the eight bytes of `bytes` (load_eight) are all digits, judged at once.
-inline bool eight_digits_in(uint64_t bytes) {
-  return date_detail::non_digit_marks(bytes ^ date_detail::zero_bytes) == 0;
-}
-inline bool eight_digits(const char* text) {
-  return eight_digits_in(date_detail::load_eight(text));
-}
-
-namespace date_detail {
-
-// The year of the pairs of two digits that date_of_eight_digits forms: pair 2 times 100 plus
+// The year of the pairs of two digits that date_of_digit_values forms: pair 2 times 100 plus
 // pair 3, by one multiplication. With pair 2 in bits 0-7 and pair 3 in bits 16-23, multiplying
 // by 100 * 2^16 + 1 puts 100 * pair 2 + pair 3 (at most 9999) in bits 16-31, and below them
 // pair 2 alone, which carries nothing into them.
@@ -124,10 +91,6 @@ inline unsigned long year_of_pairs(uint64_t pairs) {
   const uint64_t halves = (pairs >> 32) & 0x00FF00FFu;
   return static_cast<unsigned long>(((halves * 0x00640001u) >> 16) & 0xFFFFu);
 }
-
-}  // namespace date_detail
-
-namespace date_detail {
 
 // The date of the digit values `values` (the bytes of eight digits, '0' taken from each). Ten
 // times the values plus the values moved down by one puts in byte 2k the two-digit number of
@@ -140,19 +103,13 @@ inline ParsedDate date_of_digit_values(uint64_t values) {
 
 }  // namespace date_detail
 
-// The date in `bytes` (load_eight of eight digits): for a digit, taking '0' away by an
-// exclusive or is the subtraction.
-inline ParsedDate date_of_eight_digits(uint64_t bytes) {
-  return date_detail::date_of_digit_values(bytes ^ date_detail::zero_bytes);
-}
-
 // Reads `date8` into `out` when its first eight characters are all digits, the form of nearly
 // every date; false (and `out` untouched) otherwise. The digit values serve both the test and
 // the reading.
 inline bool parse_eight_digits(std::string_view date8, ParsedDate& out) {
   if (date8.size() < 8) return false;
-  const uint64_t values = date_detail::load_eight(date8.data()) ^ date_detail::zero_bytes;
-  if (date_detail::non_digit_marks(values) != 0) return false;
+  const uint64_t values = digit_values<8>(date8.data());
+  if (non_digit_marks(values) != 0) return false;
   out = date_detail::date_of_digit_values(values);
   return true;
 }
@@ -199,7 +156,7 @@ inline int16_t capped_day_difference(int16_t first, int16_t second) {
 
 namespace date_detail {
 
-// Whether the two words (load_eight) are both eight digits: eight_digits_in of each, joined.
+// Whether the two words (load_eight) are both eight digits, judged together.
 inline bool both_eight_digits(uint64_t first, uint64_t second) {
   return (non_digit_marks(first ^ zero_bytes) | non_digit_marks(second ^ zero_bytes)) == 0;
 }

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <type_traits>
 
+#include "base/bytes.h"
 #include "base/fixed_text.h"
 
 namespace talven {
@@ -59,29 +59,6 @@ constexpr EntryText entry_template() {
 
 constexpr EntryText blank_entry = entry_template();
 
-// True when one of the `N` bytes at `bytes` (4 to 16 of them) is a line end. The bytes are read
-// as two words that overlap when N is not twice the word size, and a word holds a line end when
-// its exclusive or with a word of line ends has a zero byte.
-template <std::size_t N>
-bool holds_line_end(const char* bytes) {
-  static_assert(N >= 4 && N <= 16);
-  using Word = std::conditional_t<(N > 8), uint64_t, uint32_t>;
-  constexpr Word ones = static_cast<Word>(0x0101010101010101ULL);
-  constexpr Word line_ends = ones * '\n';
-  constexpr Word high_bits = ones * 0x80;
-  Word head;
-  Word tail;
-  std::memcpy(&head, bytes, sizeof head);
-  std::memcpy(&tail, bytes + N - sizeof tail, sizeof tail);
-  head ^= line_ends;
-  tail ^= line_ends;
-  return (((head - ones) & ~head) | ((tail - ones) & ~tail)) & high_bits;
-}
-
-bool holds_line_end(std::string_view bytes) {
-  return std::find(bytes.begin(), bytes.end(), '\n') != bytes.end();
-}
-
 // The computed fields as the entry prints them lie in the first ten bytes of the result (CMD,
 // GHM and return code with their terminators, which are not "\n"): all ten are looked at.
 static_assert(offsetof(GroupingResult, return_code) + 3 == 10);
@@ -102,10 +79,10 @@ void write_difference_entry(const ClinicGroupingOfStay& clinic, const GroupingRe
   bool fields_hold_line_end = false;
   if (rss_number.size() >= rss_width) {
     std::memcpy(entry + rss_at, rss_number.data(), rss_width);
-    fields_hold_line_end = unchecked && holds_line_end<rss_width>(rss_number.data());
+    fields_hold_line_end = unchecked && holds_line_end(rss_number.data(), rss_width);
   } else {
     std::copy(rss_number.begin(), rss_number.end(), entry + rss_at + (rss_width - rss_number.size()));
-    fields_hold_line_end = unchecked && holds_line_end(rss_number);
+    fields_hold_line_end = unchecked && holds_line_end(rss_number.data(), rss_number.size());
   }
 
   char* const line = entry + clinic_line_at;
@@ -121,8 +98,8 @@ void write_difference_entry(const ClinicGroupingOfStay& clinic, const GroupingRe
   // line or a table text does. An entry whose fields hold none is kept as it stands; any other
   // goes line by line through write(), which writes every "\n" as CR+LF.
   fields_hold_line_end = fields_hold_line_end ||
-                         (unchecked && (holds_line_end<sizeof clinic>(clinic.cmd.data()) ||
-                                        holds_line_end<10>(computed.cmd.data())));
+                         (unchecked && (holds_line_end(clinic.cmd.data(), sizeof clinic) ||
+                                        holds_line_end(computed.cmd.data(), 10)));
   if (!fields_hold_line_end) {
     if (room != nullptr) {
       differences.keep(entry_size);

@@ -9,19 +9,21 @@
 #include <span>
 #include <string>
 
+#include "base/bytes.h"
 #include "base/decimal.h"
 #include "base/number_text.h"
 #include "controls/dates.h"
 #include "controls/day_counts.h"
+#include "rsa/rsa_record.h"
 #include "stay/rum_format.h"
 #include "stay/workspace_fill.h"
 
 namespace talven {
 namespace {
 
-constexpr std::size_t diagnosis_width = 6;
-constexpr std::size_t procedure_width = 4;
-constexpr std::size_t das_start = 121;
+constexpr std::size_t diagnosis_width = rsa_diagnosis_width;
+constexpr std::size_t procedure_width = rsa_procedure_width;
+constexpr std::size_t das_start = rsa_das_start;
 constexpr int max_diagnosis_count = 100;  // DP, DR and 98 DAS
 constexpr int max_procedures_written = 99;
 constexpr std::size_t max_record_size = das_start +
@@ -71,13 +73,8 @@ Storage convert_stay_lines(const StayLines& lines, RecordRums& out,
     RumRecord& rum = records[static_cast<std::size_t>(i)];
     rum = blank_record;
     std::string_view line = lines.slots[static_cast<std::size_t>(i)].text;
-    RumVersion version = recognise_rum_version(line);
-    if (version == RumVersion::none) continue;
-    if (rum_das_count(line, version) < 0 || rum_procedure_count(line, version) < 0 ||
-        rum_ignored_count(line, version) < 0 ||
-        expected_rum_length(line, version) != static_cast<long>(line.size())) {
-      continue;
-    }
+    // No known version and a negative count both give -1, which no length equals.
+    if (expected_rum_length(line) != static_cast<long>(line.size())) continue;
     ConversionStatus status = convert_rum_line(line, buffer);
     if (status == ConversionStatus::out_of_memory) return Storage::exhausted;
     if (status != ConversionStatus::converted) continue;
@@ -96,9 +93,9 @@ constexpr std::array<char, das_start> fixed_part_template() {
   auto place = [&text](std::size_t pos, std::string_view value) {
     for (std::size_t k = 0; k < value.size(); ++k) text[pos + k] = value[k];
   };
-  place(16, "205");
-  place(19, "XXXXXXXXXX");
-  place(32, "056");
+  place(rsa_field::constant_205.offset, "205");
+  place(rsa_field::anonymised.offset, "XXXXXXXXXX");
+  place(rsa_field::constant_056.offset, "056");
   return text;
 }
 
@@ -107,22 +104,6 @@ constexpr std::array<char, das_start> fixed_part = fixed_part_template();
 using RecordText = std::array<char, max_record_size + 2>;  // and its CR+LF
 
 void put(char* out, std::string_view text) { std::memcpy(out, text.data(), text.size()); }
-
-// "00" to "99": the two digits of a number below 100, read from one table.
-constexpr std::array<char, 200> two_digit_table() {
-  std::array<char, 200> digits{};
-  for (int v = 0; v < 100; ++v) {
-    digits[static_cast<std::size_t>(2 * v)] = static_cast<char>('0' + v / 10);
-    digits[static_cast<std::size_t>(2 * v + 1)] = static_cast<char>('0' + v % 10);
-  }
-  return digits;
-}
-
-constexpr std::array<char, 200> two_digits = two_digit_table();
-
-void put_two_digits(char* out, unsigned value) {
-  std::memcpy(out, two_digits.data() + 2 * value, 2);
-}
 
 // "%0<width>d" of the value, of which the field takes the first `width` characters: 1234 in a
 // 3-character field is "123", -5 is "-05". The general case, for the values that do not fit:
@@ -142,27 +123,12 @@ void put_2_digits(char* out, long value) {
   }
 }
 
-// "000 " to "999 ": the three digits of a number below 1000 and a blank, four characters a
-// number, read from one table.
-constexpr std::array<char, 4000> three_digit_table() {
-  std::array<char, 4000> digits{};
-  for (int v = 0; v < 1000; ++v) {
-    digits[static_cast<std::size_t>(4 * v)] = static_cast<char>('0' + v / 100);
-    digits[static_cast<std::size_t>(4 * v + 1)] = static_cast<char>('0' + v / 10 % 10);
-    digits[static_cast<std::size_t>(4 * v + 2)] = static_cast<char>('0' + v % 10);
-    digits[static_cast<std::size_t>(4 * v + 3)] = ' ';
-  }
-  return digits;
-}
-
-constexpr std::array<char, 4000> three_digits = three_digit_table();
-
 // "%03d" in a 3-character field. A value that fits, as nearly all do, is stored with the blank
-// that follows it in the table, in one store of four characters: every 3-character field of the
-// record is followed by a blank of the fixed part or by a field that is written after it.
+// that follows it in the digit table: every 3-character field of the record is followed by a
+// blank of the fixed part or by a field that is written after it.
 void put_3_digits(char* out, long value) {
   if (value >= 0 && value < 1000) {
-    std::memcpy(out, three_digits.data() + 4 * static_cast<std::size_t>(value), 4);
+    put_three_digits_and_blank(out, static_cast<unsigned>(value));
   } else {
     put_wide_number(out, 3, value);
   }
@@ -184,12 +150,15 @@ void put_text(char* out, const std::array<char, N>& text) {
   }
 }
 
-// The classification version, CMD, GHM and return code of the grouping result, side by side
-// from `out` on (2, 2, 3 and 2 characters), each as put_text writes it. When none of the nine
+// The classification version, CMD, GHM and return code of the grouping result into their fields
+// of the record at `record`, side by side, each as put_text writes it. When none of the nine
 // characters is a terminator, as in nearly every result, they are copied as they stand: the
 // result is read as two words whose other bytes are made nonzero, and a word has a zero byte
 // exactly when (w - 0x0101...) & ~w has a high bit set.
-void put_result_texts(char* out, const GroupingResult& result) {
+void put_result_texts(char* record, const GroupingResult& result) {
+  using namespace rsa_field;
+  static_assert(cmd.offset == classification_version.offset + 2 && ghm.offset == cmd.offset + 2 &&
+                return_code.offset == ghm.offset + 3);
   static_assert(offsetof(GroupingResult, cmd) == 0 && offsetof(GroupingResult, ghm) == 3 &&
                 offsetof(GroupingResult, return_code) == 7 &&
                 offsetof(GroupingResult, version) == 10 && sizeof(GroupingResult) == 13);
@@ -205,16 +174,17 @@ void put_result_texts(char* out, const GroupingResult& result) {
   low |= std::bit_cast<uint64_t>(std::array<unsigned char, 8>{0, 0, 1, 0, 0, 0, 1, 0});
   high |= std::bit_cast<uint64_t>(std::array<unsigned char, 8>{1, 1, 1, 0, 1, 0, 0, 1});
   if (((((low - ones) & ~low) | ((high - ones) & ~high)) & high_bits) == 0) {
-    std::memcpy(out, result.version.data(), 2);
-    std::memcpy(out + 2, result.cmd.data(), 2);
-    std::memcpy(out + 4, result.ghm.data(), 4);  // its terminator goes where the return code
-    std::memcpy(out + 7, result.return_code.data(), 2);  // is written next
+    std::memcpy(record + classification_version.offset, result.version.data(), 2);
+    std::memcpy(record + cmd.offset, result.cmd.data(), 2);
+    // The GHM with its terminator, which goes where the return code is written next.
+    std::memcpy(record + ghm.offset, result.ghm.data(), 4);
+    std::memcpy(record + return_code.offset, result.return_code.data(), 2);
     return;
   }
-  put_text<2>(out, result.version);
-  put_text<2>(out + 2, result.cmd);
-  put_text<3>(out + 4, result.ghm);
-  put_text<2>(out + 7, result.return_code);
+  put_text<2>(record + classification_version.offset, result.version);
+  put_text<2>(record + cmd.offset, result.cmd);
+  put_text<3>(record + ghm.offset, result.ghm);
+  put_text<2>(record + return_code.offset, result.return_code);
 }
 
 bool is_kept_procedure(const ProcedureCode& code) {
@@ -244,18 +214,11 @@ bool mentions_z7580(std::span<const DiagnosisCode> codes, std::size_t slots) {
 }
 
 // The numeric value of a RUM score, by the decimal reading rule; three digits, the usual form,
-// are read directly. The score is read as a word with the byte after it: its three characters
-// are digits when each one's high half is 3 and stays 3 when 6 is added to it.
+// are read directly.
 int16_t rum_score_value(const RumRecord& rum) {
-  constexpr std::size_t at = rum_field::rum_score.offset;
-  static_assert(rum_field::rum_score.width == 3 && at + 4 <= rum_record_size);
-  uint32_t word = 0;
-  std::memcpy(&word, rum.text.data() + at, sizeof word);
-  constexpr uint32_t halves = std::endian::native == std::endian::little ? 0x00F0F0F0u : 0xF0F0F000u;
-  constexpr uint32_t threes = halves / 0xF0 * 0x30;  // 3 in the high half of the score's bytes
-  constexpr uint32_t sixes = halves / 0xF0 * 0x06;
-  if ((word & halves) == threes && ((word + sixes) & halves) == threes) {
-    const char* const text = rum.text.data() + at;
+  const char* const text = rum.text.data() + rum_field::rum_score.offset;
+  static_assert(rum_field::rum_score.width == 3);
+  if (all_digits<3>(text)) {
     return static_cast<int16_t>((text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0'));
   }
   return wrap16(read_decimal(rum.rum_score()));
@@ -381,103 +344,109 @@ int put_procedures(char* out, const StayWorkspace& workspace, int& written) {
   return c_range;
 }
 
-// True when one of the record's `size` bytes (at least das_start of them) is a line end. The
-// bytes are compared sixteen at a time: the first 112 in seven blocks of fixed place, the rest in
-// blocks up to the one that ends with the record, which may overlap the block before it.
-bool record_holds_line_end(const char* bytes, std::size_t size) {
-  using Block = signed char __attribute__((vector_size(16)));
-  const Block line_ends = Block{} + '\n';
-  Block found{};  // all ones where a block compared held a line end
-  Block block;
-  constexpr std::size_t fixed_blocks = das_start / sizeof block;
-  for (std::size_t k = 0; k < fixed_blocks; ++k) {
-    std::memcpy(&block, bytes + k * sizeof block, sizeof block);
-    found |= block == line_ends;
-  }
-  for (std::size_t at = fixed_blocks * sizeof block; at + sizeof block < size; at += sizeof block) {
-    std::memcpy(&block, bytes + at, sizeof block);
-    found |= block == line_ends;
-  }
-  std::memcpy(&block, bytes + size - sizeof block, sizeof block);
-  found |= block == line_ends;
-  uint64_t halves[2];
-  std::memcpy(halves, &found, sizeof found);
-  return (halves[0] | halves[1]) != 0;
+// True when a copy of `width` characters to the place of `field` runs past it only into the
+// characters from `next_begin` to `next_end`: a field or fields that are written after it, or
+// whose value is the blank that the copy writes there.
+constexpr bool runs_only_into(RumField field, std::size_t width, std::size_t next_begin,
+                              std::size_t next_end) {
+  return field.offset + field.width == next_begin && field.offset + width <= next_end;
+}
+constexpr bool runs_only_into(RumField field, std::size_t width, RumField next) {
+  return runs_only_into(field, width, next.offset, next.offset + next.width);
 }
 
-// Builds the record in `record`, without its line end; gives its length.
+// Builds the record in `record`, without its line end; gives its length. Several fields are
+// stored in wider copies, each of whole words; what such a copy writes beyond its field is
+// written again afterwards, or is the blank its place must hold.
 std::size_t build_record(RecordText& record, const StayLines& lines,
                          const StayWorkspace& workspace, const GroupingResult& result,
                          const GeographicTable* geographic, const ClinicGroupingOfStay& clinic,
                          const RecordRums& stay, int n) {
+  using namespace rsa_field;
   const bool loaded = workspace.stay_loaded;
   const RumRecord& first = stay.first();
   const RumRecord& last = stay.last();
   char* const out = record.data();
 
-  // The RSS number and the FINESS fill the first 16 characters. Each is copied with the
-  // characters that follow it in the RUM, which the next copy replaces: the FINESS after the RSS
-  // number, the fixed part after the FINESS.
+  // The RSS number is copied with the character after it, where the FINESS goes next; the
+  // FINESS with the 7 after it (the version and the start of the RSS number in the RUM), where
+  // the constant text goes next.
   static_assert(rum_field::finess.offset == 0 && rum_field::rss_number.offset + 8 <= rum_record_size);
-  constexpr std::size_t identity_size = rum_field::rss_number.width + rum_field::finess.width;
-  std::memcpy(out, first.text.data() + rum_field::rss_number.offset, 8);
-  std::memcpy(out + 7, first.text.data(), 16);
-  std::memcpy(out + identity_size, fixed_part.data() + identity_size,
-              fixed_part.size() - identity_size);
-  put(out + 29, first.format_version());
+  static_assert(runs_only_into(rss_number, 8, finess) &&
+                runs_only_into(finess, 16, constant_205.offset, das_start));
+  std::memcpy(out + rss_number.offset, first.text.data() + rum_field::rss_number.offset, 8);
+  std::memcpy(out + finess.offset, first.text.data(), 16);
+  constexpr std::size_t constant_start = constant_205.offset;
+  std::memcpy(out + constant_start, fixed_part.data() + constant_start,
+              fixed_part.size() - constant_start);
+  put(out + format_version.offset, first.format_version());
   if (lines.count > 0) {
     const ClinicGrouping& grouping = lines.slots[0].clinic_grouping;
-    put(out + 35, std::string_view(grouping.data(), 2));
+    put(out + clinic_carried.offset, std::string_view(grouping.data(), clinic_carried.width));
   }
-  std::memcpy(out + 37, &clinic, sizeof clinic);  // CMD, GHM and return code, end to end
-  put_result_texts(out + 44, result);
-  put_2_digits(out + 53, n);
+  static_assert(sizeof clinic == clinic_grouping.width);  // CMD, GHM and return code, end to end
+  std::memcpy(out + clinic_grouping.offset, &clinic, sizeof clinic);
+  put_result_texts(out, result);
+  put_2_digits(out + rum_count.offset, n);
 
-  const int16_t age_years = loaded ? workspace.age_years : 0;
-  const int16_t age_days = loaded ? workspace.age_days : 0;
-  if (age_days == 0) {
-    put_3_digits(out + 55, age_years);
+  // A 3-digit field is stored with a blank after it (put_3_digits): on the age in days, blank
+  // when the years are written; on the sex, written next; on the length of stay of GHM "680",
+  // blank when the other is written; on the geographic code, written next; on the filler.
+  static_assert(runs_only_into(age_years, 4, age_days) && runs_only_into(age_days, 4, sex) &&
+                runs_only_into(length_of_stay, 4, length_of_stay_680) &&
+                runs_only_into(length_of_stay_680, 4, rsa_field::geographic) &&
+                runs_only_into(best_rum_score, 4, filler));
+  const int16_t years = loaded ? workspace.age_years : 0;
+  const int16_t days = loaded ? workspace.age_days : 0;
+  if (days == 0) {
+    put_3_digits(out + age_years.offset, years);
   } else {
-    put_3_digits(out + 58, age_days);
+    put_3_digits(out + age_days.offset, days);
   }
 
-  out[61] = first.sex();
+  out[sex.offset] = first.sex();
   // Entry mode and provenance lie side by side in the RUM as in the record; so do the exit
   // month and year, the exit mode and the destination.
-  static_assert(rum_field::provenance.offset == rum_field::entry_mode.offset + 1);
-  std::memcpy(out + 62, first.text.data() + rum_field::entry_mode.offset, 2);
+  static_assert(rum_field::provenance.offset == rum_field::entry_mode.offset + 1 &&
+                provenance.offset == entry_mode.offset + 1);
+  std::memcpy(out + entry_mode.offset, first.text.data() + rum_field::entry_mode.offset, 2);
   static_assert(rum_field::exit_mode.offset == rum_field::exit_date.offset + 8 &&
-                rum_field::destination.offset == rum_field::exit_mode.offset + 1);
-  std::memcpy(out + 64, last.text.data() + rum_field::exit_date.offset + 2, 8);
+                rum_field::destination.offset == rum_field::exit_mode.offset + 1 &&
+                exit_year.offset == exit_month.offset + 2 && exit_mode.offset == exit_year.offset + 4 &&
+                destination.offset == exit_mode.offset + 1);
+  std::memcpy(out + exit_month.offset, last.text.data() + rum_field::exit_date.offset + 2, 8);
 
   // The diagnosis list as the grouping (or the run) left it; a stay whose lists were never put
   // in place has a blank DP and DR and no DAS.
   const int d = loaded ? std::max<int>(workspace.diagnosis_list.count, 0) : 0;
   const bool z7580 = loaded && mentions_z7580(workspace.diagnosis_codes, static_cast<std::size_t>(d));
   const RumSummary rums = summarise_rums(workspace, stay.rums, loaded && workspace.main_unit_chosen);
-  out[72] = z7580 ? 'A' : rums.flag;
+  out[stay_type.offset] = z7580 ? 'A' : rums.flag;
 
   const bool ghm_680 = result.ghm[0] == '6' && result.ghm[1] == '8' && result.ghm[2] == '0';
-  put_3_digits(out + (ghm_680 ? 80 : 77), rums.total);
+  put_3_digits(out + (ghm_680 ? length_of_stay_680 : length_of_stay).offset, rums.total);
 
   const std::array<char, 5> geo = (geographic != nullptr && geographic->is_open())
                                       ? geographic_code(*geographic, first.postcode())
                                       : fallback_geographic_code(first.postcode());
-  std::memcpy(out + 83, geo.data(), geo.size());
+  static_assert(geo.size() == rsa_field::geographic.width);
+  std::memcpy(out + rsa_field::geographic.offset, geo.data(), geo.size());
   // Weight and séances lie side by side in the RUM as in the record; the two characters after
   // them go where the best score is written next.
   static_assert(rum_field::seance_count.offset == rum_field::weight.offset + 4 &&
-                rum_field::weight.offset + 8 <= rum_record_size);
-  std::memcpy(out + 88, first.text.data() + rum_field::weight.offset, 8);
-  put_3_digits(out + 94, rums.best_score);
+                rum_field::weight.offset + 8 <= rum_record_size &&
+                seance_count.offset == weight.offset + 4 &&
+                runs_only_into({weight.offset, 6}, 8, best_rum_score));
+  std::memcpy(out + weight.offset, first.text.data() + rum_field::weight.offset, 8);
+  put_3_digits(out + best_rum_score.offset, rums.best_score);
 
   const int das = std::clamp(std::min(d, max_diagnosis_count) - 2, 0, max_diagnosis_count - 2);
-  put_2_digits(out + 117, das);
+  put_2_digits(out + das_count.offset, das);
   std::size_t size = das_start;
   if (loaded) {
     const ListedDiagnoses diagnoses(workspace);
-    diagnoses.put_entry(out + 105, 0);  // DP
-    diagnoses.put_entry(out + 111, 1);  // DR
+    diagnoses.put_entry(out + main_diagnosis.offset, 0);
+    diagnoses.put_entry(out + related_diagnosis.offset, 1);
     diagnoses.put(out + size, 2, static_cast<std::size_t>(das) + 2);
     size += diagnosis_width * static_cast<std::size_t>(das);
   }
@@ -485,9 +454,9 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
   int written = 0;
   const int c_range = loaded ? put_procedures(out + size, workspace, written) : 0;
   size += procedure_width * static_cast<std::size_t>(written);
-  put_2_digits(out + 73, c_range);
-  put_2_digits(out + 75, c_range);
-  put_2_digits(out + 119, written);
+  put_2_digits(out + c_range_count.offset, c_range);
+  put_2_digits(out + c_range_count_again.offset, c_range);
+  put_2_digits(out + procedure_count.offset, written);
   return size;
 }
 
@@ -523,7 +492,7 @@ int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingRe
   // A record without a line end inside it, as every record of well-formed tables is, goes out
   // with its CR+LF as it stands; one that holds a "\n" (a table's text or an input field can
   // hold any byte) goes through write(), which writes each of them as CR+LF.
-  const bool record_line_end = record_holds_line_end(record.data(), size);
+  const bool record_line_end = holds_line_end<das_start>(record.data(), size);
   if (!record_line_end) {
     record[size++] = '\r';
     record[size++] = '\n';

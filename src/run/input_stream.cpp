@@ -5,55 +5,32 @@
 #include <cstring>
 
 #include "base/decimal.h"
+#include "stay/line_layout.h"
 #include "stay/rum_format.h"
 
 namespace talven {
 namespace {
 
-// The four line tags, in the order rule_of indexes them, with the length each requires:
-// base + diagnosis width x (sum of the diagnosis counts) + 4 x the procedure count. The B
-// positions are the A ones shifted by the 12 characters in front of a B line.
+// The four line tags, in the order tag_index gives them, with the counter of their lines of
+// correct length.
 struct TagRule {
-  std::string_view tag;
-  LineFormatCode kind;
-  long base;
-  long diagnosis_width;
-  std::size_t diagnosis_counts[2];  // positions of the counts of diagnosis-sized entries (0: none
-                                    // for the second)
-  std::size_t procedure_count;
-  bool b_line;
-  RumVersion version;  // the version of an A line; a B line's is read once it is converted
+  const LineLayout* layout;
   int32_t RunCounters::*counter;
 };
 
 constexpr TagRule tag_rules[] = {
-    {"A04", 4, 101, 6, {85, 0}, 87, false, RumVersion::a04, &RunCounters::a04_lines},
-    {"B04", 4, 113, 6, {97, 0}, 99, true, RumVersion::none, &RunCounters::b04_lines},
-    {"A05", 5, 119, 8, {79, 81}, 83, false, RumVersion::a05, &RunCounters::a05_lines},
-    {"B05", 5, 131, 8, {91, 93}, 95, true, RumVersion::none, &RunCounters::b05_lines},
+    {&layout_a04, &RunCounters::a04_lines},
+    {&layout_b04, &RunCounters::b04_lines},
+    {&layout_a05, &RunCounters::a05_lines},
+    {&layout_b05, &RunCounters::b05_lines},
 };
-
-// Every count field of every tag ends before this position.
-constexpr std::size_t count_fields_end = 101;
-
-constexpr bool count_fields_end_before(std::size_t end) {
-  for (const TagRule& rule : tag_rules) {
-    if (rule.diagnosis_counts[0] + 2 > end || rule.diagnosis_counts[1] + 2 > end ||
-        rule.procedure_count + 2 > end) {
-      return false;
-    }
-  }
-  return true;
-}
-static_assert(count_fields_end_before(count_fields_end));
-static_assert(tag_rules[0].tag == "A04" && tag_rules[1].tag == "B04" &&
-              tag_rules[2].tag == "A05" && tag_rules[3].tag == "B05");
+static_assert(tag_rules[0].layout->tag == "A04" && tag_rules[1].layout->tag == "B04" &&
+              tag_rules[2].layout->tag == "A05" && tag_rules[3].layout->tag == "B05");
 
 constexpr std::size_t tag_position = 9;
 constexpr std::size_t rss_position = 12;
 constexpr std::size_t rss_width = 7;
 constexpr std::size_t finess_width = 9;
-constexpr std::size_t b_prefix_width = 12;
 
 // What the stream holds in the reader's buffer while it reads the look-ahead: the 25 lines of a
 // stay and the current line, then the look-ahead, each at most its reading limit and a CR.
@@ -74,42 +51,6 @@ int tag_index(std::string_view line) {
 const TagRule* rule_of(std::string_view line) {
   const int index = tag_index(line);
   return index < 0 ? nullptr : &tag_rules[index];
-}
-
-// The counts of a line at the positions of its tag: the DAS count, the second count of
-// diagnosis-sized entries (0 when the tag has none) and the procedure count.
-struct TagCounts {
-  int das = 0;
-  int ignored = 0;
-  int procedures = 0;
-};
-
-// A short line: its count fields may reach beyond its end, which reads as blanks. Out of line,
-// so that the reading of the usual line, with the rule's positions as constants, is made in place.
-TagCounts read_short_line_counts(std::string_view line, const TagRule& rule) {
-  TagCounts counts;
-  counts.das = static_cast<int>(read_decimal_at(line, rule.diagnosis_counts[0], 2));
-  if (rule.diagnosis_counts[1] != 0) {
-    counts.ignored = static_cast<int>(read_decimal_at(line, rule.diagnosis_counts[1], 2));
-  }
-  counts.procedures = static_cast<int>(read_decimal_at(line, rule.procedure_count, 2));
-  return counts;
-}
-
-inline TagCounts read_tag_counts(std::string_view line, const TagRule& rule) {
-  if (line.size() < count_fields_end) [[unlikely]] return read_short_line_counts(line, rule);
-  TagCounts counts;
-  counts.das = read_count_field(line.data() + rule.diagnosis_counts[0]);
-  if (rule.diagnosis_counts[1] != 0) {
-    counts.ignored = read_count_field(line.data() + rule.diagnosis_counts[1]);
-  }
-  counts.procedures = read_count_field(line.data() + rule.procedure_count);
-  return counts;
-}
-
-long expected_length(const TagCounts& counts, const TagRule& rule) {
-  return rule.base + rule.diagnosis_width * (long{counts.das} + counts.ignored) +
-         4 * long{counts.procedures};
 }
 
 bool same_rss_number(std::string_view a, std::string_view b) {
@@ -133,25 +74,26 @@ bool same_rss_number(std::string_view a, std::string_view b) {
 // widths are constants in each of the four versions.
 template <std::size_t Index>
 void recognise_tagged(InputLine& line, RunCounters& counters) {
-  constexpr const TagRule* rule = &tag_rules[Index];
-  const TagCounts counts = read_tag_counts(line.text, *rule);
-  if (expected_length(counts, *rule) == static_cast<long>(line.text.size())) {
-    line.format_code = rule->kind;
-    ++(counters.*rule->counter);
+  constexpr TagRule rule = tag_rules[Index];
+  constexpr const LineLayout& layout = *rule.layout;
+  const RumLayout counts = read_counts(line.text, layout);
+  if (line_length(layout, counts) == static_cast<long>(line.text.size())) {
+    line.format_code = layout.format_code;
+    ++(counters.*rule.counter);
   } else {
     line.format_code = 59;
   }
-  if constexpr (rule->b_line) {
+  if constexpr (layout.b_line) {
     // A recognised B tag at position 9 means the line holds at least 12 characters, so the
     // grouping in front is copied whole.
-    static_assert(sizeof(ClinicGrouping) < b_prefix_width);
+    static_assert(sizeof(ClinicGrouping) < b_line_prefix);
     std::memcpy(line.clinic_grouping.data(), line.text.data(), sizeof(ClinicGrouping));
-    line.text.remove_prefix(b_prefix_width);
+    line.text.remove_prefix(b_line_prefix);
     // What the B tag judged is gone with the prefix: the layout is that of the converted line.
     line.layout = read_rum_layout(line.text);
   } else {
     // An A line's counts stand where its layout reads them: the layout is what was just read.
-    line.layout = RumLayout{rule->version, counts.das, counts.ignored, counts.procedures};
+    line.layout = counts;
   }
 }
 
@@ -179,7 +121,7 @@ inline void recognise(InputLine& line, RunCounters& counters) {
 
 long expected_line_length(std::string_view line) {
   const TagRule* rule = rule_of(line);
-  return rule == nullptr ? -1 : expected_length(read_tag_counts(line, *rule), *rule);
+  return rule == nullptr ? -1 : line_length(*rule->layout, read_counts(line, *rule->layout));
 }
 
 void recognise_line(InputLine& line, RunCounters& counters) { recognise(line, counters); }

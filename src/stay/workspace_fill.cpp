@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "stay/rum_conversion.h"
+
 namespace talven {
 namespace {
 

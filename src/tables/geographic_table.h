@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/bytes.h"
 #include "base/decimal.h"
 #include "platform/read_only_file.h"
 
@@ -31,26 +32,15 @@ inline constexpr uint64_t entries_offset = 2104;  // after the header and the 10
 inline constexpr long highest_prefix = 1019;
 inline constexpr uint32_t packed_limit = 10 * 23958;  // a first digit of 10 or more is not a code
 
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// True when the four characters read as the little- or big-endian word `w` are all digits: each
-// byte's high half is 3, and stays 3 when 6 is added to it.
-inline bool four_digits(uint32_t w) {
-  return (w & 0xF0F0F0F0u) == 0x30303030u && ((w + 0x06060606u) & 0xF0F0F0F0u) == 0x30303030u;
-}
-
 // The prefix index of a postcode of five digits or "2A"/"2B" and three digits; 0 for any other.
 inline long prefix_index(const std::array<char, 5>& code) {
-  uint32_t head = 0;  // the first four characters
-  std::memcpy(&head, code.data(), sizeof head);
-  if (four_digits(head) && is_digit(code[4])) {
+  if (all_digits<5>(code.data())) {
     // Five digits: the number that the first three read as, computed directly.
     long m = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
     if (code[0] >= '3') m += 20;  // the first two characters are "30" or above
     return m;
   }
-  if (code[0] == '2' && (code[1] == 'A' || code[1] == 'B') && is_digit(code[2]) &&
-      is_digit(code[3]) && is_digit(code[4])) {
+  if (code[0] == '2' && (code[1] == 'A' || code[1] == 'B') && all_digits<3>(code.data() + 2)) {
     return (code[1] == 'A' ? 300 : 310) + (code[2] - '0');
   }
   return 0;

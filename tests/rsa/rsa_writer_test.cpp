@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rsa/rsa_record.h"
 #include "support/test_files.h"
 
 namespace talven {
@@ -142,6 +143,12 @@ Written write_stay(Stay& stay, const GeographicTable* geographic = nullptr) {
   return w;
 }
 
+// The characters of `record` from field `first` to field `last`, both included.
+std::string fields(const std::string& record, RumField first, RumField last) {
+  return record.substr(first.offset, last.offset + last.width - first.offset);
+}
+std::string field(const std::string& record, RumField f) { return fields(record, f, f); }
+
 // The record of a single written stay, its CR+LF line end checked and removed.
 std::string record_of(const Written& w) {
   EXPECT_EQ(w.status, 0);
@@ -210,13 +217,13 @@ TEST(WriteRsa, WritesEveryFieldOfAGroupedStay) {
 TEST(WriteRsa, WritesTheAgeInYearsOrInDays) {
   struct Case {
     int16_t years, days;
-    std::string_view expected;  // positions 55-60
+    std::string_view expected;  // the age in years, then in days
   };
   for (const Case& c : {Case{45, 0, "045   "}, Case{0, 12, "   012"}, Case{0, 0, "000   "}}) {
     Stay stay = two_unit_stay();
     stay.workspace.age_years = c.years;
     stay.workspace.age_days = c.days;
-    EXPECT_EQ(record_of(write_stay(stay)).substr(55, 6), c.expected) << c.years << " " << c.days;
+    EXPECT_EQ(fields(record_of(write_stay(stay)), rsa_field::age_years, rsa_field::age_days), c.expected) << c.years << " " << c.days;
   }
 }
 
@@ -224,7 +231,7 @@ TEST(WriteRsa, PlacesTheTotalLengthOfStayByGhmAndCutsItToItsField) {
   struct Case {
     const char* ghm;
     int16_t first, second;
-    std::string_view expected;  // positions 77-82
+    std::string_view expected;  // the two places of the length of stay
   };
   for (const Case& c : {Case{"123", 3, 5, "008   "}, Case{"680", 1, 2, "   003"},
                         Case{"123", 999, 235, "123   "}, Case{"680", 2, -9, "   -07"}}) {
@@ -232,7 +239,8 @@ TEST(WriteRsa, PlacesTheTotalLengthOfStayByGhmAndCutsItToItsField) {
     stay.set_result("06", c.ghm, "00");
     stay.workspace.rum_length_of_stay[0] = c.first;
     stay.workspace.rum_length_of_stay[1] = c.second;
-    EXPECT_EQ(record_of(write_stay(stay)).substr(77, 6), c.expected) << c.ghm << " " << c.first;
+    EXPECT_EQ(fields(record_of(write_stay(stay)), rsa_field::length_of_stay,
+                     rsa_field::length_of_stay_680), c.expected) << c.ghm << " " << c.first;
   }
 }
 
@@ -241,7 +249,7 @@ TEST(WriteRsa, PlacesTheTotalLengthOfStayByGhmAndCutsItToItsField) {
 TEST(WriteRsa, TakesTheGreatestRumScoreByTheReadingRule) {
   struct Case {
     std::string_view first, second;
-    std::string_view expected;  // positions 94-96
+    std::string_view expected;  // the best score
   };
   for (const Case& c : {Case{"012", "030", "030"}, Case{" 45", "012", "045"},
                         Case{"4x9", "   ", "004"}, Case{"-50", "+07", "007"},
@@ -249,7 +257,7 @@ TEST(WriteRsa, TakesTheGreatestRumScoreByTheReadingRule) {
     Stay stay = two_unit_stay();
     set(stay.workspace.rums[0], rum_field::rum_score, c.first);
     set(stay.workspace.rums[1], rum_field::rum_score, c.second);
-    EXPECT_EQ(record_of(write_stay(stay)).substr(94, 3), c.expected) << c.first << "|" << c.second;
+    EXPECT_EQ(field(record_of(write_stay(stay)), rsa_field::best_rum_score), c.expected) << c.first << "|" << c.second;
   }
 }
 
@@ -258,9 +266,9 @@ TEST(WriteRsa, SelectsKeptCRangeAndListedProcedures) {
     const char* name;
     std::vector<std::string_view> first_rum, second_rum;
     std::vector<int16_t> list;
-    std::string_view codes;    // from position 121 on (no DAS)
-    std::string_view count;    // 119-120
-    std::string_view c_range;  // 73-76
+    std::string_view codes;    // the codes written (no DAS)
+    std::string_view count;    // the procedure count
+    std::string_view c_range;  // the two C-range counts
   };
   const std::vector<Case> cases = {
       {"kept code at every slot, listed code once", {"N122", "Y123"}, {"N122", "Y123"}, {0, 1},
@@ -283,9 +291,9 @@ TEST(WriteRsa, SelectsKeptCRangeAndListedProcedures) {
     stay.list_diagnoses({0, 1});
     stay.list_procedures(c.list);
     std::string record = record_of(write_stay(stay));
-    EXPECT_EQ(record.substr(121), c.codes);
-    EXPECT_EQ(record.substr(119, 2), c.count);
-    EXPECT_EQ(record.substr(73, 4), c.c_range);
+    EXPECT_EQ(record.substr(rsa_das_start), c.codes);
+    EXPECT_EQ(field(record, rsa_field::procedure_count), c.count);
+    EXPECT_EQ(fields(record, rsa_field::c_range_count, rsa_field::c_range_count_again), c.c_range);
   }
 }
 
@@ -294,7 +302,7 @@ TEST(WriteRsa, WritesNoDasForAListOfTwoAndAtMost98) {
   two.add_rum(base_rum(), {"I10", "", "E119"}, {"N122"});
   two.list_diagnoses({0, 1});
   two.list_procedures({0});
-  EXPECT_EQ(record_of(write_stay(two)).substr(105), "I10   " "      " "00" "01" "N122");
+  EXPECT_EQ(record_of(write_stay(two)).substr(rsa_field::main_diagnosis.offset), "I10   " "      " "00" "01" "N122");
 
   // 120 listed slots over two RUM; the stay type is read over all 120, past the 98 DAS written.
   Stay many;
@@ -309,8 +317,8 @@ TEST(WriteRsa, WritesNoDasForAListOfTwoAndAtMost98) {
   std::string record = record_of(write_stay(many));
   std::string das;
   for (int i = 2; i < 100; ++i) das += codes[static_cast<std::size_t>(i)] + " ";
-  EXPECT_EQ(record.substr(105), "A1000 " "A1001 " "98" "00" + das);
-  EXPECT_EQ(record[72], 'A');
+  EXPECT_EQ(record.substr(rsa_field::main_diagnosis.offset), "A1000 " "A1001 " "98" "00" + das);
+  EXPECT_EQ(record[rsa_field::stay_type.offset], 'A');
 }
 
 TEST(WriteRsa, WritesAtMost99ProceduresButCountsEveryCRangeCode) {
@@ -327,8 +335,8 @@ TEST(WriteRsa, WritesAtMost99ProceduresButCountsEveryCRangeCode) {
   std::string record = record_of(write_stay(stay));
   std::string written;
   for (int i = 0; i < 99; ++i) written += codes[static_cast<std::size_t>(i)];
-  EXPECT_EQ(record.substr(119), "99" + written);
-  EXPECT_EQ(record.substr(73, 4), "0505");
+  EXPECT_EQ(record.substr(rsa_field::procedure_count.offset), "99" + written);
+  EXPECT_EQ(fields(record, rsa_field::c_range_count, rsa_field::c_range_count_again), "0505");
 }
 
 TEST(WriteRsa, SetsTheStayTypeFromModesAndZ7580) {
@@ -363,7 +371,7 @@ TEST(WriteRsa, SetsTheStayTypeFromModesAndZ7580) {
     }
     stay.list_every_slot();
     stay.workspace.diagnosis_list.count = static_cast<int16_t>(c.listed);
-    EXPECT_EQ(record_of(write_stay(stay))[72], c.expected);
+    EXPECT_EQ(record_of(write_stay(stay))[rsa_field::stay_type.offset], c.expected);
   }
 }
 
@@ -376,7 +384,8 @@ TEST(WriteRsa, WritesALineEndInsideTheRecordAsCrLf) {
   stay.result.version = {'\n', '1', '\0'};
   const Written w = write_stay(stay);
   EXPECT_EQ(w.status, 0);
-  EXPECT_EQ(w.output, expected.substr(0, 44) + "\r\n1" + expected.substr(46) + "\r\n");
+  EXPECT_EQ(w.output, expected.substr(0, rsa_field::classification_version.offset) + "\r\n1" +
+                          expected.substr(rsa_field::cmd.offset) + "\r\n");
 }
 
 // A line end is found wherever it stands in the record, whatever the record's length: in its
@@ -420,14 +429,18 @@ TEST(WriteRsa, WritesTheGroupingResultTextsUpToTheirTerminators) {
     for (std::size_t k = 0; k < (field == 2 ? 3u : 2u); ++k) {
       Stay stay = two_unit_stay();
       stay.set_result("06", "123", "04");
-      const Place places[] = {{stay.result.version.data(), 44}, {stay.result.cmd.data(), 46},
-                              {stay.result.ghm.data(), 48}, {stay.result.return_code.data(), 51}};
+      const Place places[] = {
+          {stay.result.version.data(), rsa_field::classification_version.offset},
+          {stay.result.cmd.data(), rsa_field::cmd.offset},
+          {stay.result.ghm.data(), rsa_field::ghm.offset},
+          {stay.result.return_code.data(), rsa_field::return_code.offset}};
       std::string expected = "11" "06" "123" "04";
       const std::size_t width = field == 2 ? 3 : 2;
       places[field].text[k] = '\0';
-      for (std::size_t c = k; c < width; ++c) expected[places[field].record_at - 44 + c] = ' ';
+      for (std::size_t c = k; c < width; ++c) expected[places[field].record_at - rsa_field::classification_version.offset + c] = ' ';
       SCOPED_TRACE(std::to_string(field) + " " + std::to_string(k));
-      EXPECT_EQ(record_of(write_stay(stay)).substr(44, 9), expected);
+      EXPECT_EQ(fields(record_of(write_stay(stay)), rsa_field::classification_version,
+                       rsa_field::return_code), expected);
     }
   }
 }
@@ -447,10 +460,10 @@ TEST(WriteRsa, TakesTheGeographicCodeFromTheTableWhenItIsOpen) {
   ASSERT_TRUE(open_geographic_table(table, dir.path() + "/"));
 
   Stay stay = two_unit_stay();
-  EXPECT_EQ(record_of(write_stay(stay, &table)).substr(83, 5), "75112");
+  EXPECT_EQ(field(record_of(write_stay(stay, &table)), rsa_field::geographic), "75112");
   Stay without = two_unit_stay();
   GeographicTable closed;
-  EXPECT_EQ(record_of(write_stay(without, &closed)).substr(83, 5), "75999");
+  EXPECT_EQ(field(record_of(write_stay(without, &closed)), rsa_field::geographic), "75999");
 }
 
 TEST(WriteRsa, WritesABlockedStayFromItsRumAsTheyStand) {
@@ -565,7 +578,7 @@ TEST(WriteRsa, MarksAndListsAStayWhoseLinesDisagreeOnTheClinicGhm) {
   stay.list_diagnoses({0, 1});
   stay.set_result("05", "024", "00");
   Written w = write_stay(stay);
-  EXPECT_EQ(record_of(w).substr(35, 9), "AB05ZZZ00");
+  EXPECT_EQ(fields(record_of(w), rsa_field::clinic_carried, rsa_field::clinic_grouping), "AB05ZZZ00");
   EXPECT_EQ(w.counters.inconsistent_rum, 3);
   EXPECT_EQ(w.counters.inconsistent_stays, 1);
   EXPECT_EQ(w.counters.diff_ghm_ghm, 1);

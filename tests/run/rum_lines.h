@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "stay/line_layout.h"
+
 namespace talven::test {
 
 inline constexpr std::string_view test_finess = "123456789";
@@ -37,19 +39,21 @@ inline std::string line_of(std::string_view tag, std::string_view rss, std::size
   return line;
 }
 
-// Lines of correct length for their counts.
+// Lines of correct length for their counts, at the positions of their tag's layout.
 inline std::string a04(std::string_view rss, int das = 0, int procedures = 0) {
-  std::string line = line_of("A04", rss, 101 + 6 * das + 4 * procedures);
-  put(line, 85, two_digits(das));
-  put(line, 87, two_digits(procedures));
+  const RumLayout counts{RumVersion::a04, das, 0, procedures};
+  std::string line = line_of("A04", rss, static_cast<std::size_t>(line_length(layout_a04, counts)));
+  put(line, layout_a04.das_count, two_digits(das));
+  put(line, layout_a04.procedure_count, two_digits(procedures));
   return line;
 }
 
 inline std::string a05(std::string_view rss, int das = 0, int ignored = 0, int procedures = 0) {
-  std::string line = line_of("A05", rss, 119 + 8 * (das + ignored) + 4 * procedures);
-  put(line, 79, two_digits(das));
-  put(line, 81, two_digits(ignored));
-  put(line, 83, two_digits(procedures));
+  const RumLayout counts{RumVersion::a05, das, ignored, procedures};
+  std::string line = line_of("A05", rss, static_cast<std::size_t>(line_length(layout_a05, counts)));
+  put(line, layout_a05.das_count, two_digits(das));
+  put(line, layout_a05.ignored_count, two_digits(ignored));
+  put(line, layout_a05.procedure_count, two_digits(procedures));
   return line;
 }
 

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "stay/rum_conversion.h"
 #include "stay/rum_record.h"
 
 namespace talven {
@@ -66,22 +67,31 @@ TEST(RumFormat, RecognisesTheFourVersionsAtOffsetNine) {
 
 TEST(RumFormat, ReadCountFollowsTheNumberRule) {
   struct Case {
-    std::string_view field;
+    std::string_view line;
+    std::size_t pos;
     int value;
   };
-  const Case cases[] = {{"  ", 0}, {" 7", 7}, {"7 ", 7}, {"07", 7}, {"\t4", 4}, {"-1", -1},
-                        {"+3", 3}, {"x1", 0}, {"1x", 1}, {"", 0},   {"5", 5},   {"123", 12}};
-  for (const Case& c : cases) EXPECT_EQ(read_count(c.field), c.value) << '"' << c.field << '"';
+  const Case cases[] = {{"  ", 0, 0}, {" 7", 0, 7},    {"7 ", 0, 7},  {"07", 0, 7},  {"\t4", 0, 4},
+                        {"-1", 0, -1}, {"+3", 0, 3},   {"x1", 0, 0},  {"1x", 0, 1},  {"", 0, 0},
+                        {"5", 0, 5},  {"123", 0, 12}, {"ab5", 2, 5}, {"ab", 2, 0}, {"ab", 7, 0},
+                        {"ab-", 2, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_count(c.line, c.pos), c.value) << '"' << c.line << "\" at " << c.pos;
+  }
 }
 
-TEST(RumFormat, CountFieldReadsEveryPairOfCharactersAsTheNumberRule) {
-  // Every pair of bytes: the two-digit reading must agree with the rule wherever it applies.
+TEST(RumFormat, ReadCountReadsEveryPairOfCharactersAsTheNumberRule) {
+  // Every pair of bytes, and every byte alone at the end of a line: the two-digit reading must
+  // agree with the rule wherever it applies.
   for (int first = 0; first < 256; ++first) {
     for (int second = 0; second < 256; ++second) {
       const char field[2] = {static_cast<char>(first), static_cast<char>(second)};
-      ASSERT_EQ(read_count_field(field), read_count(std::string_view(field, 2)))
+      ASSERT_EQ(read_count(std::string_view(field, 2), 0), read_decimal(std::string_view(field, 2)))
           << first << ' ' << second;
     }
+    const char last = static_cast<char>(first);
+    ASSERT_EQ(read_count(std::string_view(&last, 1), 0), read_decimal(std::string_view(&last, 1)))
+        << first;
   }
 }
 
@@ -92,10 +102,12 @@ TEST(RumFormat, ExpectedLengthsOfEachVersion) {
   EXPECT_EQ(expected_rum_length(without_prefix(a04, "004")), 85 + 12 + 12);
   EXPECT_EQ(expected_rum_length(a05), 155);
   EXPECT_EQ(expected_rum_length(without_prefix(a05, "005")), 103 + 16 + 8 + 12);
-  EXPECT_EQ(rum_das_count(a05), 2);
-  EXPECT_EQ(rum_ignored_count(a05, RumVersion::a05), 1);
-  EXPECT_EQ(rum_procedure_count(a05), 3);
-  EXPECT_EQ(rum_ignored_count(a04, RumVersion::a04), 0);
+  const RumLayout layout_05 = read_rum_layout(a05);
+  EXPECT_EQ(layout_05.version, RumVersion::a05);
+  EXPECT_EQ(layout_05.das_count, 2);
+  EXPECT_EQ(layout_05.ignored_count, 1);
+  EXPECT_EQ(layout_05.procedure_count, 3);
+  EXPECT_EQ(read_rum_layout(a04).ignored_count, 0);
 
   // Blank counts read 0; a DAS count of 1 without its DAS leaves the line one field short.
   EXPECT_EQ(expected_rum_length(a04_line("  ", "  ", "")), 101);
@@ -104,8 +116,8 @@ TEST(RumFormat, ExpectedLengthsOfEachVersion) {
   std::string unknown = a04;
   put(unknown, 9, "A06");
   EXPECT_EQ(expected_rum_length(unknown), -1);
-  EXPECT_EQ(rum_das_count(unknown), -1);
-  EXPECT_EQ(rum_procedure_count(unknown), -1);
+  EXPECT_EQ(read_rum_layout(unknown).das_count, -1);
+  EXPECT_EQ(read_rum_layout(unknown).procedure_count, -1);
   ConvertedRum out = "kept";
   EXPECT_EQ(convert_rum_line(unknown, out), ConversionStatus::no_version);
 }
@@ -183,14 +195,62 @@ TEST(RumFormat, StripTrailingPlusOnlyWhenTheLastCharacterIsSet) {
   }
 }
 
-// The layout of a line holds the counts that the field readers give, whether the line holds
-// every count field or not.
+// The check of the copy steps refuses every way a step list can go wrong: a character written
+// outside its step's field and never again, a character never written, a step reading past the
+// fixed part or across the prefix zone.
+TEST(RumFormat, CopyStepCheckRefusesEveryFaultyStepList) {
+  using namespace rum_conversion;
+  EXPECT_TRUE(steps_hold(conversion_97));
+  EXPECT_TRUE(steps_hold(conversion_2000));
+  const auto changed = [](std::size_t step, CopyStep value) {
+    FormatConversion c = conversion_2000;
+    c.steps[step] = value;
+    return c;
+  };
+  const auto swapped = [](std::size_t a, std::size_t b) {
+    FormatConversion c = conversion_2000;
+    std::swap(c.steps[a], c.steps[b]);
+    return c;
+  };
+  // The DP's 8 characters run over the score, which must be copied after it.
+  EXPECT_FALSE(steps_hold(swapped(7, 8)));
+  // The 16 characters from the postcode run over the filler, which must be blanked after.
+  EXPECT_FALSE(steps_hold(swapped(3, 4)));
+  // No step writes the filler: its characters are the ignored count and the rest.
+  EXPECT_FALSE(steps_hold(changed(4, {65, 0, blanks, {65, 0}})));
+  // The short-stay code left unwritten.
+  EXPECT_FALSE(steps_hold(changed(2, {52, 1, blanks, {52, 1}})));
+  // A field that its step does not cover, a read past the first code, one across the zone.
+  EXPECT_FALSE(steps_hold(changed(5, {69, 2, 63, rum_field::procedure_count})));
+  EXPECT_FALSE(steps_hold(changed(8, {79, 3, 101, rum_field::rum_score})));
+  EXPECT_FALSE(steps_hold(changed(1, {19, 33, 17, {19, 33}})));
+}
+
+// The layout of a line holds the counts that the reading rule gives for the two characters at
+// each count position of its version, blank-padded, whether the line holds every count field or
+// not.
 void expect_layout_of(std::string_view line) {
   const RumLayout layout = read_rum_layout(line);
-  EXPECT_EQ(layout.version, recognise_rum_version(line));
-  EXPECT_EQ(layout.das_count, rum_das_count(line, layout.version)) << line.size();
-  EXPECT_EQ(layout.ignored_count, rum_ignored_count(line, layout.version)) << line.size();
-  EXPECT_EQ(layout.procedure_count, rum_procedure_count(line, layout.version)) << line.size();
+  const RumVersion version = recognise_rum_version(line);
+  EXPECT_EQ(layout.version, version);
+  const LineLayout* positions = version == RumVersion::v004   ? &layout_004
+                                : version == RumVersion::a04 ? &layout_a04
+                                : version == RumVersion::v005 ? &layout_005
+                                : version == RumVersion::a05 ? &layout_a05
+                                                              : nullptr;
+  if (positions == nullptr) {
+    EXPECT_EQ(layout.das_count, -1);
+    EXPECT_EQ(layout.ignored_count, -1);
+    EXPECT_EQ(layout.procedure_count, -1);
+    return;
+  }
+  const auto rule = [line](std::size_t pos) {
+    return static_cast<int>(read_decimal_at(line, pos, 2));
+  };
+  EXPECT_EQ(layout.das_count, rule(positions->das_count)) << line.size();
+  EXPECT_EQ(layout.ignored_count, positions->ignored_count == 0 ? 0 : rule(positions->ignored_count))
+      << line.size();
+  EXPECT_EQ(layout.procedure_count, rule(positions->procedure_count)) << line.size();
 }
 
 TEST(RumFormat, ConversionNeverReadsOutsideTheLine) {
@@ -202,8 +262,8 @@ TEST(RumFormat, ConversionNeverReadsOutsideTheLine) {
   for (const std::string& full : lines) {
     for (std::size_t length = 12; length <= full.size(); ++length) {
       const std::string line = full.substr(0, length);
-      const int nd = std::max(rum_das_count(line), 0);
-      const int np = std::max(rum_procedure_count(line), 0);
+      const int nd = std::max(read_rum_layout(line).das_count, 0);
+      const int np = std::max(read_rum_layout(line).procedure_count, 0);
       expect_layout_of(line);
       const ConvertedRum out = convert(line);
       EXPECT_EQ(out.size(), rum_record_size + 6u * nd + 4u * np) << full.substr(9, 3) << length;
