@@ -27,8 +27,14 @@ int weekday_of(int year, int month, int day) {
   return (year + year / 4 - year / 100 + year / 400 + offsets[month - 1] + day) % 7;
 }
 
-bool time_from_environment(LocalTime& out) {
-  const char* text = std::getenv("TALVEN_NOW");
+bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
+}
+
+bool parse_fixed_time(const char* text, LocalTime& out) {
   if (text == nullptr || std::strlen(text) != 16) return false;
   LocalTime t;
   if (!parse_digits(text, 4, t.year) || text[4] != '-' || !parse_digits(text + 5, 2, t.month) ||
@@ -37,7 +43,8 @@ bool time_from_environment(LocalTime& out) {
       !parse_digits(text + 14, 2, t.minute)) {
     return false;
   }
-  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59) {
+  if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 ||
+      t.day > days_in_month(t.year, t.month) || t.hour > 23 || t.minute > 59) {
     return false;
   }
   t.second = 0;
@@ -46,7 +53,20 @@ bool time_from_environment(LocalTime& out) {
   return true;
 }
 
+const char* fixed_time_text() {
+  const char* text = std::getenv("TALVEN_NOW");
+  return text != nullptr && *text != '\0' ? text : nullptr;
+}
+
 }  // namespace
+
+FixedTimeSetting fixed_time_setting(const char** text) {
+  const char* value = fixed_time_text();
+  if (text != nullptr) *text = value;
+  if (value == nullptr) return FixedTimeSetting::unset;
+  LocalTime ignored;
+  return parse_fixed_time(value, ignored) ? FixedTimeSetting::valid : FixedTimeSetting::invalid;
+}
 
 LocalTime system_local_time() {
   LocalTime result;
@@ -92,6 +112,6 @@ LocalTime system_local_time() {
 
 LocalTime current_local_time() { return RunClock().now(); }
 
-RunClock::RunClock() { fixed_ = time_from_environment(fixed_time_); }
+RunClock::RunClock() { fixed_ = parse_fixed_time(fixed_time_text(), fixed_time_); }
 
 }  // namespace talven

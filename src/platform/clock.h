@@ -1,6 +1,7 @@
 #pragma once
 // Local date and time. TALVEN_NOW ("YYYY-MM-DD HH:MM"), when set and well formed, replaces the
-// clock everywhere, so that runs can be reproduced byte for byte in tests.
+// clock everywhere, so that runs can be reproduced byte for byte in tests. A run refuses a
+// TALVEN_NOW that is set but malformed (fixed_time_setting), before it writes anything.
 
 namespace talven {
 
@@ -15,6 +16,14 @@ struct LocalTime {
 };
 
 LocalTime current_local_time();
+
+enum class FixedTimeSetting {
+  unset,    // TALVEN_NOW is not set, or empty: the system clock is used
+  valid,    // a real date and time written YYYY-MM-DD HH:MM
+  invalid,  // anything else: another form, a day that no month has, hour 24, minute 60
+};
+// What TALVEN_NOW holds; `text` receives its value when it is set.
+FixedTimeSetting fixed_time_setting(const char** text);
 
 // The system clock's local time, asked now.
 LocalTime system_local_time();

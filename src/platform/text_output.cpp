@@ -4,6 +4,7 @@
 #include "platform/windows_api.h"
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,85 +14,272 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace talven {
 namespace {
 constexpr std::size_t buffer_size = 1 << 16;
+
+// The last line end among `size` bytes, or nullptr.
+const void* memrchr_compat(const char* data, std::size_t size) {
+  const std::size_t at = std::string_view(data, size).rfind('\n');
+  return at == std::string_view::npos ? nullptr : data + at;
+}
+
+std::optional<platform_detail::WriteFault>& write_fault() {
+  static std::optional<platform_detail::WriteFault> fault;
+  return fault;
+}
+
+std::string_view file_name_of(std::string_view path) {
+  const std::size_t last = path.find_last_of(
+#ifdef _WIN32
+      "\\/"
+#else
+      "/"
+#endif
+  );
+  return last == std::string_view::npos ? path : path.substr(last + 1);
+}
+
+#ifdef _WIN32
+// The system's text for an error code, without its line end and final period.
+std::string system_reason(DWORD code) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string reason = length > 0 && text != nullptr ? std::string(text, length) : std::string();
+  if (text != nullptr) LocalFree(text);
+  while (!reason.empty() &&
+         (reason.back() == '\r' || reason.back() == '\n' || reason.back() == '.' ||
+          reason.back() == ' ')) {
+    reason.pop_back();
+  }
+  if (reason.empty()) reason = "erreur syst\350me " + std::to_string(code);
+  return reason;
+}
+#else
+std::string system_reason(int code) { return std::strerror(code); }
+#endif
+
+}  // namespace
+
+void platform_detail::set_write_fault(std::optional<WriteFault> fault) {
+  write_fault() = std::move(fault);
 }
 
 TextOutput::~TextOutput() { close(); }
 
+bool TextOutput::seam_takes(std::size_t& size) {
+  if (fault_budget_ == 0) return false;
+  if (size > fault_budget_) size = static_cast<std::size_t>(fault_budget_);
+  fault_budget_ -= size;
+  return true;
+}
+
+void TextOutput::opened(platform_detail::NativeHandle handle) {
+  handle_ = handle;
+  buffer_.resize(buffer_size);
+  used_ = 0;
+  written_ = 0;
+  whole_end_ = 0;
+  const auto& fault = write_fault();
+  fault_armed_ = fault.has_value() && fault->file_name == file_name_of(path_);
+  fault_budget_ = fault_armed_ ? fault->accepted_bytes : 0;
+  fault_at_close_ = fault_armed_ && fault->fail_at_close;
+}
+
 #ifdef _WIN32
 
 // Windows: the file is written in binary mode; the CR+LF line ends come from write() alone.
-bool TextOutput::create(const std::string& path) {
+TextOutput::CreateStatus TextOutput::create(const std::string& path, Lock lock) {
   close();
+  path_ = path;
+  reason_.clear();
+  failed_ = false;
   // Opened (or created) and then emptied, as POSIX O_CREAT | O_TRUNC does: CREATE_ALWAYS would
   // refuse an existing hidden or system file. A directory does not open for writing.
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  if (!SetEndOfFile(handle)) {
+  if (handle == INVALID_HANDLE_VALUE) {
+    reason_ = system_reason(GetLastError());
+    return CreateStatus::failed;
+  }
+  regular_ = GetFileType(handle) == FILE_TYPE_DISK;
+  if (lock == Lock::exclusive && regular_) {
+    // One byte far beyond any end of file is locked: the lock keeps a second run out without
+    // standing in the way of anyone reading or writing the file's bytes.
+    OVERLAPPED at{};
+    at.Offset = 0xFFFFFFFE;
+    at.OffsetHigh = 0x7FFFFFFF;
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      const DWORD code = GetLastError();
+      CloseHandle(handle);
+      if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) return CreateStatus::locked;
+      reason_ = system_reason(code);
+      return CreateStatus::failed;
+    }
+  }
+  if (regular_ && !SetEndOfFile(handle)) {
+    reason_ = system_reason(GetLastError());
     CloseHandle(handle);
+    return CreateStatus::failed;
+  }
+  opened(handle);
+  return CreateStatus::created;
+}
+
+long long TextOutput::system_write(const char* data, std::size_t size) {
+  if (fault_armed_ && !seam_takes(size)) [[unlikely]] {
+    reason_ = system_reason(ERROR_DISK_FULL);
+    return -1;
+  }
+  const DWORD chunk = size < (DWORD{1} << 30) ? static_cast<DWORD>(size) : DWORD{1} << 30;
+  DWORD wrote = 0;
+  if (!WriteFile(handle_, data, chunk, &wrote, nullptr)) {
+    reason_ = system_reason(GetLastError());
+    return -1;
+  }
+  if (wrote == 0) {
+    reason_ = system_reason(ERROR_DISK_FULL);
+    return -1;
+  }
+  return wrote;
+}
+
+bool TextOutput::system_close() {
+  const bool closed = CloseHandle(handle_) != 0;
+  const DWORD code = closed ? ERROR_SUCCESS : GetLastError();
+  handle_ = platform_detail::no_handle;
+  if (fault_at_close_) [[unlikely]] {
+    reason_ = system_reason(ERROR_IO_DEVICE);
     return false;
   }
-  handle_ = handle;
-  buffer_.resize(buffer_size);
-  used_ = 0;
-  return true;
+  if (!closed) reason_ = system_reason(code);
+  return closed;
 }
 
-void TextOutput::write_out(const char* data, std::size_t size) {
-  while (size > 0) {
-    const DWORD chunk = size < (DWORD{1} << 30) ? static_cast<DWORD>(size) : DWORD{1} << 30;
-    DWORD wrote = 0;
-    // A full disk or a closed pipe: the bytes are lost, the run goes on.
-    if (!WriteFile(handle_, data, chunk, &wrote, nullptr) || wrote == 0) return;
-    data += wrote;
-    size -= wrote;
-  }
-}
-
-void TextOutput::close() {
-  if (handle_ == platform_detail::no_handle) return;
-  flush();
-  CloseHandle(handle_);
-  handle_ = platform_detail::no_handle;
+void TextOutput::cut_to(std::uint64_t size) {
+  if (!regular_) return;
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  if (SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN)) SetEndOfFile(handle_);
 }
 
 #else
 
-bool TextOutput::create(const std::string& path) {
+TextOutput::CreateStatus TextOutput::create(const std::string& path, Lock lock) {
   close();
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  handle_ = fd;
-  buffer_.resize(buffer_size);
-  used_ = 0;
-  return true;
+  path_ = path;
+  reason_.clear();
+  failed_ = false;
+  // Not emptied at the opening: the lock comes first, so that a file that another run holds is
+  // left as it is.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    reason_ = system_reason(errno);
+    return CreateStatus::failed;
+  }
+  struct stat status{};
+  regular_ = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  if (lock == Lock::exclusive && regular_ && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int code = errno;
+    ::close(fd);
+    if (code == EWOULDBLOCK) return CreateStatus::locked;
+    reason_ = system_reason(code);
+    return CreateStatus::failed;
+  }
+  if (regular_ && ::ftruncate(fd, 0) != 0) {
+    reason_ = system_reason(errno);
+    ::close(fd);
+    return CreateStatus::failed;
+  }
+  opened(fd);
+  return CreateStatus::created;
 }
 
-void TextOutput::write_out(const char* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t wrote = ::write(handle_, data + done, size - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      break;  // a full disk or a closed pipe: the bytes are lost, the run goes on
-    }
-    done += static_cast<std::size_t>(wrote);
+long long TextOutput::system_write(const char* data, std::size_t size) {
+  if (fault_armed_ && !seam_takes(size)) [[unlikely]] {
+    reason_ = system_reason(ENOSPC);
+    return -1;
+  }
+  for (;;) {
+    const ssize_t wrote = ::write(handle_, data, size);
+    if (wrote > 0) return wrote;
+    if (wrote < 0 && errno == EINTR) continue;
+    // write() gives 0 for a non-empty buffer only on a device that takes no more.
+    reason_ = system_reason(wrote < 0 ? errno : ENOSPC);
+    return -1;
   }
 }
 
-void TextOutput::close() {
-  if (handle_ < 0) return;
-  flush();
-  ::close(handle_);
-  handle_ = -1;
+bool TextOutput::system_close() {
+  // A close that fails (an error that the file system reports late) is not retried: the
+  // descriptor is gone either way.
+  const bool closed = ::close(handle_) == 0;
+  const int code = errno;
+  handle_ = platform_detail::no_handle;
+  if (fault_at_close_) [[unlikely]] {
+    reason_ = system_reason(EIO);
+    return false;
+  }
+  if (!closed) reason_ = system_reason(code);
+  return closed;
+}
+
+void TextOutput::cut_to(std::uint64_t size) {
+  if (regular_) (void)::ftruncate(handle_, static_cast<off_t>(size));
 }
 
 #endif
+
+void TextOutput::write_out(const char* data, std::size_t size) {
+  if (failed_) return;
+  std::size_t done = 0;
+  while (done < size) {
+    const long long wrote = system_write(data + done, size - done);
+    if (wrote < 0) [[unlikely]] {
+      // What the system took up to the failure may end inside a line: it is cut away.
+      const void* last = done > 0 ? memrchr_compat(data, done) : nullptr;
+      if (last != nullptr) {
+        whole_end_ = written_ + static_cast<std::uint64_t>(static_cast<const char*>(last) - data) + 1;
+      }
+      written_ += done;
+      record_failure();
+      return;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  written_ += size;
+  // Records and report lines end with their line end: only a piece of a long line looks back.
+  if (size > 0 && data[size - 1] == '\n') {
+    whole_end_ = written_;
+  } else if (const void* last = memrchr_compat(data, size); last != nullptr) {
+    whole_end_ = written_ - size + static_cast<std::uint64_t>(static_cast<const char*>(last) - data) + 1;
+  }
+}
+
+void TextOutput::record_failure() {
+  failed_ = true;
+  used_ = 0;
+  if (written_ != whole_end_) cut_to(whole_end_);
+}
+
+bool TextOutput::close() {
+  if (handle_ == platform_detail::no_handle) return !failed_;
+  flush();
+  if (!system_close() && !failed_) failed_ = true;
+  used_ = 0;
+  return !failed_;
+}
+
+void TextOutput::empty() {
+  if (handle_ == platform_detail::no_handle) return;
+  used_ = 0;
+  cut_to(0);
+}
 
 void TextOutput::put_raw(const char* data, std::size_t size) {
   while (size > 0) {
@@ -183,10 +371,11 @@ void TextOutput::write_through(std::string_view bytes) {
   flush();
 }
 
-void TextOutput::flush() {
-  if (handle_ == platform_detail::no_handle) return;
-  write_out(buffer_.data(), used_);
+bool TextOutput::flush() {
+  if (handle_ == platform_detail::no_handle) return !failed_;
+  if (used_ > 0) write_out(buffer_.data(), used_);
   used_ = 0;
+  return !failed_;
 }
 
 }  // namespace talven

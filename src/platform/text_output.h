@@ -2,8 +2,15 @@
 // A text file written as the grouper's users expect it: every line end "\n" is written as CR+LF,
 // every other byte as it is (the texts of the grouper are Latin-1 bytes; input bytes are carried
 // through unchanged). Writing is buffered; flush() pushes the buffer to the file at once.
+//
+// Every system call that writes or closes the file is checked in one place. The first failure
+// (a full disk, an I/O error, a file too large, an error at close) is kept: failed() tells it,
+// path() and failure_reason() say which file and why, and every later write is dropped. The file
+// is then cut back to the end of its last whole line, so that it never ends inside a record.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +19,21 @@
 
 namespace talven {
 
+namespace platform_detail {
+
+// Test seam of the writer: a failure that the system-call wrapper plays on every TextOutput
+// created afterwards whose file name (the last part of its path) is `file_name`. Not set in a
+// normal run.
+struct WriteFault {
+  std::string file_name;
+  // Bytes the file accepts; the write that would go beyond them writes what fits and fails.
+  std::uint64_t accepted_bytes = UINT64_MAX;
+  bool fail_at_close = false;  // every write succeeds, the close reports an I/O error
+};
+void set_write_fault(std::optional<WriteFault> fault);
+
+}  // namespace platform_detail
+
 class TextOutput {
  public:
   TextOutput() = default;
@@ -19,9 +41,27 @@ class TextOutput {
   TextOutput& operator=(const TextOutput&) = delete;
   ~TextOutput();
 
+  enum class CreateStatus {
+    created,
+    failed,  // the file cannot be opened or emptied: failure_reason() says why
+    locked,  // another process holds the file's lock; the file is left as it was
+  };
+  enum class Lock { none, exclusive };
+
   // Creates or empties `path` for writing; false when that is not possible.
-  bool create(const std::string& path);
+  bool create(const std::string& path) { return create(path, Lock::none) == CreateStatus::created; }
+  // With Lock::exclusive, a regular file is locked for as long as it stays open, before it is
+  // emptied: when another process holds its lock, nothing is changed and `locked` is given. The
+  // lock is the operating system's (no lock file), so a process that dies leaves none behind.
+  CreateStatus create(const std::string& path, Lock lock);
   bool is_open() const { return handle_ != platform_detail::no_handle; }
+
+  // The path given to create().
+  const std::string& path() const { return path_; }
+  // True once a write, flush or close has failed; stays true until the next create().
+  bool failed() const { return failed_; }
+  // The system's reason of the last failure (of create(), a write or the close), in its words.
+  const std::string& failure_reason() const { return reason_; }
 
   // Writes `text`, every "\n" in it as CR+LF and every other byte as it is.
   void write(std::string_view text) {
@@ -64,24 +104,54 @@ class TextOutput {
   }
   // Keeps the `size` bytes filled in the room that room_for(size) gave.
   void keep(std::size_t size) { used_ += size; }
-  void flush();
+  // Pushes the buffer to the file; false when the file has failed (now or before).
+  bool flush();
   // Writes `bytes` exactly as they are (no line end is converted: the caller has already put
   // CR+LF where it wants them), after what the buffer holds, and flushes: when they fit the
   // buffer, both go to the file in one write. With an empty buffer the bytes go out from where
   // they lie, without a copy.
   void write_through(std::string_view bytes);
-  void close();
+  // Flushes and closes; false when a write, the flush or the close failed. Nothing happens (true)
+  // when the file is not open.
+  bool close();
+  // Forgets what the buffer holds, without writing it.
+  void discard_buffer() { used_ = 0; }
+  // Cuts the open file back to nothing (what the buffer holds is forgotten too).
+  void empty();
 
  private:
   // write() of any text: the pieces between its line ends, each line end as CR+LF.
   void write_pieces(std::string_view text);
   void put_raw(const char* data, std::size_t size);
-  // Writes the bytes to the file; what cannot be written (a full disk) is lost.
+  // Writes the bytes to the file. A failure is kept (failed()), the file is cut back to its last
+  // whole line and every later write is dropped.
   void write_out(const char* data, std::size_t size);
+  // The system calls, each in one place, with the test seam in front of them. system_write gives
+  // the bytes written or -1 with the reason in reason_.
+  long long system_write(const char* data, std::size_t size);
+  bool system_close();
+  void record_failure();
+  // The seam's budget: false when this write must fail; otherwise `size` is cut to what the
+  // budget still takes (a short write).
+  bool seam_takes(std::size_t& size);
+  // Takes the handle of a file just created (and emptied), with the seam's fault when it has one.
+  void opened(platform_detail::NativeHandle handle);
+  // Cuts the file back to `size` bytes (a regular file only).
+  void cut_to(std::uint64_t size);
 
   platform_detail::NativeHandle handle_ = platform_detail::no_handle;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+  std::string path_;
+  std::string reason_;
+  bool failed_ = false;
+  bool regular_ = false;         // a regular file: it can be cut back and locked
+  std::uint64_t written_ = 0;    // bytes the system took, from the start of the file
+  std::uint64_t whole_end_ = 0;  // where the last whole line written ends
+  // The seam's budget for this file, when a fault was set for it.
+  bool fault_armed_ = false;
+  bool fault_at_close_ = false;
+  std::uint64_t fault_budget_ = 0;
 };
 
 }  // namespace talven

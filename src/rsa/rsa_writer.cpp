@@ -478,7 +478,7 @@ int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingRe
     }
   }
   if (!storage) {
-    outputs.errors.write("Pb d'allocation de m\351moire n\260 15\n");
+    outputs.errors.write(record_memory_failure_text);
     outputs.errors.flush();
     release_stay_arrays(workspace);
     return 99;

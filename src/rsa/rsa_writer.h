@@ -14,6 +14,10 @@
 
 namespace talven {
 
+// What rsa.err receives when a record's storage cannot be had.
+inline constexpr std::string_view record_memory_failure_text =
+    "Pb d'allocation de m\351moire n\260 15\n";
+
 struct RsaOutputs {
   TextOutput& output;       // the output file
   TextOutput& differences;  // diffghm.rsa

@@ -153,8 +153,7 @@ FirstLineStatus InputStream::read_first_rum_line() {
   if (look_ahead_->text.size() + (ended ? 1 : 0) == first_rum_line_limit) {
     finess_.resize(finess_width);
     copy_field(look_ahead_->text, 0, finess_);
-    log_.write("\nFichier au format incorrect\n");
-    log_.write("Enregistrement sans CR+LF pour un fichier DOS\n");
+    log_.write(first_line_failure_text);
     return FirstLineStatus::too_long;
   }
   recognise_line(*look_ahead_, counters_);

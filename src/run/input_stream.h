@@ -70,6 +70,10 @@ void recognise_line(InputLine& line, RunCounters& counters);
 // "B05".
 long expected_line_length(std::string_view line);
 
+// What the log receives when the first RUM line fills the reading limit.
+inline constexpr std::string_view first_line_failure_text =
+    "\nFichier au format incorrect\nEnregistrement sans CR+LF pour un fichier DOS\n";
+
 enum class FirstLineStatus {
   read,      // the first RUM line is in the look-ahead
   no_line,   // the input holds no RUM line

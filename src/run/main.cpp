@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
     return *status;
   }
   talven::GroupingStayHandler handler;
-  return talven::run_talven(argc, argv, handler, nullptr, rule);
+  return talven::talven_program(argc, argv, handler, rule);
 }

@@ -8,6 +8,7 @@
 #include "platform/text_output.h"
 #include "rsa/run_counters.h"
 #include "run/input_stream.h"
+#include "run/run_failure.h"
 #include "tables/geographic_table.h"
 
 namespace talven {
@@ -27,6 +28,18 @@ struct RunContext {
   LocalTime processing_time;
   // As the last grouping left it; an empty text until a stay sets it.
   std::array<char, 3> classification_version{'\0', '\0', '\0'};
+
+  // What ended the run early, for the standard error; set with its message.
+  RunFailure failure;
+
+  // The first of the run's files whose writing has failed, or nullptr. Asked after every stay:
+  // a write failure ends the run.
+  TextOutput* failed_file() {
+    for (TextOutput* file : {&output, &errors, &differences, &log, &history}) {
+      if (file->failed()) return file;
+    }
+    return nullptr;
+  }
 };
 
 }  // namespace talven

@@ -47,7 +47,7 @@ int GroupingStayHandler::handle_stay(const StayLines& stay, RunContext& run) {
   run.classification_version = result_.version;
 
   if (code == error_code::table_unusable) {
-    run.log.write("Probleme d'ouverture des tables\n");
+    report_failure(run.failure, run.log, "Probleme d'ouverture des tables\n");
     release_stay_arrays(context.workspace);
     return 1;
   }
@@ -55,12 +55,12 @@ int GroupingStayHandler::handle_stay(const StayLines& stay, RunContext& run) {
     write_grouping_error(run.errors, stay, result_);
     StayWorkspace& workspace = context.workspace;
     if (!fill_identity_list(workspace.diagnosis_list)) {
-      run.log.write("10\n");
+      report_failure(run.failure, run.log, "10\n");
       release_stay_arrays(workspace);
       return 99;
     }
     if (!fill_identity_list(workspace.procedure_list)) {
-      run.log.write("11\n");
+      report_failure(run.failure, run.log, "11\n");
       release_stay_arrays(workspace);
       return 99;
     }
@@ -70,8 +70,12 @@ int GroupingStayHandler::handle_stay(const StayLines& stay, RunContext& run) {
     reject_stay(stay, run);
     return 0;
   }
-  return write_rsa(stay, context.workspace, result_, &run.geographic, run.counters,
-                   RsaOutputs{run.output, run.differences, run.errors});
+  const int status = write_rsa(stay, context.workspace, result_, &run.geographic, run.counters,
+                               RsaOutputs{run.output, run.differences, run.errors});
+  if (status != 0) [[unlikely]] {
+    note_failure(run.failure, run.errors, record_memory_failure_text);
+  }
+  return status;
 }
 
 }  // namespace talven

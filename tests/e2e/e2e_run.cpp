@@ -67,6 +67,16 @@ int RunDirectory::run(const std::vector<std::string>& arguments) const {
       {"TALVEN_RUN_DIR=" + dir_.file("run"), "TALVEN_NOW=" + std::string(fixed_now)});
 }
 
+test::ProgramResult RunDirectory::run_program(const std::vector<std::string>& arguments,
+                                             const std::vector<std::string>& environment,
+                                             const std::string& program) const {
+  WorkingDirectory here(dir_.path());
+  std::vector<std::string> all = {"TALVEN_RUN_DIR=" + dir_.file("run"),
+                                  "TALVEN_NOW=" + std::string(fixed_now)};
+  all.insert(all.end(), environment.begin(), environment.end());
+  return test::run_program_keeping_errors(program, arguments, all);
+}
+
 bool RunDirectory::build_tables(const std::string& source_dir) const {
   return test::run_program(TALVEN_TABLES_TOOL, {"build", source_dir, dir_.file("tables")}) == 0;
 }

@@ -31,6 +31,12 @@ class RunDirectory {
 
   // Starts talven in this directory and gives its exit status.
   int run(const std::vector<std::string>& arguments = {"input.rss", "output.rsa", "tables/"}) const;
+  // Starts `program` (talven by default) in this directory, with `environment` over the run's
+  // own (TALVEN_RUN_DIR, TALVEN_NOW), and gives its status and its standard error.
+  test::ProgramResult run_program(const std::vector<std::string>& arguments,
+                                  const std::vector<std::string>& environment = {},
+                                  const std::string& program = TALVEN_EXECUTABLE) const;
+  const std::string& path() const { return dir_.path(); }
 
   // Rebuilds tables/ from a text source directory with the table-set tool; true on success.
   bool build_tables(const std::string& source_dir) const;

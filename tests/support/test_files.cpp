@@ -122,8 +122,11 @@ std::string upper_name(const std::string& entry) {
 
 }  // namespace
 
-int run_program(const std::string& program, const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment, const std::string& output_path) {
+namespace {
+
+int start_and_wait(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment, const std::string& output_path,
+                   const std::string& error_path) {
   // The environment of this process with the extra entries in place of theirs (names are
   // case-insensitive), sorted by name as a Windows environment block is.
   std::vector<std::string> env_strings;
@@ -153,23 +156,35 @@ int run_program(const std::string& program, const std::vector<std::string>& argu
 
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  HANDLE output = INVALID_HANDLE_VALUE;
-  if (!output_path.empty()) {
-    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    output = CreateFileA(output_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
-                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (output == INVALID_HANDLE_VALUE) return -1;
+  // The standard output and error go to the files given, each inherited by the program.
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  auto open_inherited = [&inherited](const std::string& file) {
+    return CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE output = output_path.empty() ? INVALID_HANDLE_VALUE : open_inherited(output_path);
+  HANDLE error_file = error_path.empty() ? INVALID_HANDLE_VALUE : open_inherited(error_path);
+  const bool redirected = !output_path.empty() || !error_path.empty();
+  if ((!output_path.empty() && output == INVALID_HANDLE_VALUE) ||
+      (!error_path.empty() && error_file == INVALID_HANDLE_VALUE)) {
+    if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+    if (error_file != INVALID_HANDLE_VALUE) CloseHandle(error_file);
+    return -1;
+  }
+  if (redirected) {
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = output;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdOutput = output != INVALID_HANDLE_VALUE ? output : GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError =
+        error_file != INVALID_HANDLE_VALUE ? error_file : GetStdHandle(STD_ERROR_HANDLE);
   }
   PROCESS_INFORMATION process{};
   const bool started =
       CreateProcessA(path.c_str(), command_line.data(), nullptr, nullptr,
-                     output != INVALID_HANDLE_VALUE, 0, env_block.data(), nullptr, &startup,
-                     &process);
+                     redirected ? TRUE : FALSE, 0, env_block.data(), nullptr, &startup,
+                     &process) != 0;
   if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  if (error_file != INVALID_HANDLE_VALUE) CloseHandle(error_file);
   if (!started) return -1;
   CloseHandle(process.hThread);
   DWORD status = 0;
@@ -178,6 +193,8 @@ int run_program(const std::string& program, const std::vector<std::string>& argu
   CloseHandle(process.hProcess);
   return ended ? static_cast<int>(status) : -1;
 }
+
+}  // namespace
 
 }  // namespace talven::test
 
@@ -201,8 +218,11 @@ int unsetenv(const char* name) {
 
 #else
 
-int run_program(const std::string& program, const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment, const std::string& output_path) {
+namespace {
+
+int start_and_wait(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment, const std::string& output_path,
+                   const std::string& error_path) {
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
   for (const auto& extra : environment) {
@@ -223,6 +243,10 @@ int run_program(const std::string& program, const std::vector<std::string>& argu
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_path.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
+  if (!error_path.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   pid_t pid = 0;
   const int spawned =
       posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -235,6 +259,28 @@ int run_program(const std::string& program, const std::vector<std::string>& argu
   return -1;
 }
 
+}  // namespace
+
 }  // namespace talven::test
 
 #endif
+
+namespace talven::test {
+
+int run_program(const std::string& program, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment, const std::string& output_path) {
+  return start_and_wait(program, arguments, environment, output_path, {});
+}
+
+ProgramResult run_program_keeping_errors(const std::string& program,
+                                         const std::vector<std::string>& arguments,
+                                         const std::vector<std::string>& environment) {
+  TempDir dir;
+  const std::string error_path = dir.file("stderr");
+  ProgramResult result;
+  result.status = start_and_wait(program, arguments, environment, {}, error_path);
+  result.standard_error = read_file(error_path);
+  return result;
+}
+
+}  // namespace talven::test

@@ -38,6 +38,16 @@ int run_program(const std::string& program, const std::vector<std::string>& argu
                 const std::vector<std::string>& environment = {},
                 const std::string& output_path = {});
 
+// run_program, with the standard error of the program kept: its status and the bytes it wrote
+// there.
+struct ProgramResult {
+  int status = -1;
+  std::string standard_error;
+};
+ProgramResult run_program_keeping_errors(const std::string& program,
+                                         const std::vector<std::string>& arguments,
+                                         const std::vector<std::string>& environment = {});
+
 }  // namespace talven::test
 
 #ifdef _WIN32
