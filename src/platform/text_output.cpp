@@ -21,9 +21,14 @@ namespace {
 constexpr std::size_t buffer_size = 1 << 16;
 
 // The last line end among `size` bytes, or nullptr.
-const void* memrchr_compat(const char* data, std::size_t size) {
+const void* last_line_end(const char* data, std::size_t size) {
   const std::size_t at = std::string_view(data, size).rfind('\n');
   return at == std::string_view::npos ? nullptr : data + at;
+}
+
+// How many bytes from `data` to just after the line end at `last`.
+std::uint64_t line_end_offset(const char* data, const void* last) {
+  return static_cast<std::uint64_t>(static_cast<const char*>(last) - data) + 1;
 }
 
 std::optional<platform_detail::WriteFault>& write_fault() {
@@ -44,7 +49,7 @@ std::string_view file_name_of(std::string_view path) {
 
 #ifdef _WIN32
 // The system's text for an error code, without its line end and final period.
-std::string system_reason(DWORD code) {
+std::string system_reason(unsigned long code) {
   char* text = nullptr;
   const DWORD length = FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -60,7 +65,7 @@ std::string system_reason(DWORD code) {
   return reason;
 }
 #else
-std::string system_reason(int code) { return std::strerror(code); }
+std::string system_reason(unsigned long code) { return std::strerror(static_cast<int>(code)); }
 #endif
 
 }  // namespace
@@ -131,19 +136,19 @@ TextOutput::CreateStatus TextOutput::create(const std::string& path, Lock lock) 
   return CreateStatus::created;
 }
 
-long long TextOutput::system_write(const char* data, std::size_t size) {
+inline long long TextOutput::system_write(const char* data, std::size_t size) {
   if (fault_armed_ && !seam_takes(size)) [[unlikely]] {
-    reason_ = system_reason(ERROR_DISK_FULL);
+    error_code_ = ERROR_DISK_FULL;
     return -1;
   }
   const DWORD chunk = size < (DWORD{1} << 30) ? static_cast<DWORD>(size) : DWORD{1} << 30;
   DWORD wrote = 0;
-  if (!WriteFile(handle_, data, chunk, &wrote, nullptr)) {
-    reason_ = system_reason(GetLastError());
+  if (!WriteFile(handle_, data, chunk, &wrote, nullptr)) [[unlikely]] {
+    error_code_ = GetLastError();
     return -1;
   }
-  if (wrote == 0) {
-    reason_ = system_reason(ERROR_DISK_FULL);
+  if (wrote == 0) [[unlikely]] {
+    error_code_ = ERROR_DISK_FULL;
     return -1;
   }
   return wrote;
@@ -200,17 +205,17 @@ TextOutput::CreateStatus TextOutput::create(const std::string& path, Lock lock) 
   return CreateStatus::created;
 }
 
-long long TextOutput::system_write(const char* data, std::size_t size) {
+inline long long TextOutput::system_write(const char* data, std::size_t size) {
   if (fault_armed_ && !seam_takes(size)) [[unlikely]] {
-    reason_ = system_reason(ENOSPC);
+    error_code_ = ENOSPC;
     return -1;
   }
   for (;;) {
     const ssize_t wrote = ::write(handle_, data, size);
-    if (wrote > 0) return wrote;
+    if (wrote > 0) [[likely]] return wrote;
     if (wrote < 0 && errno == EINTR) continue;
     // write() gives 0 for a non-empty buffer only on a device that takes no more.
-    reason_ = system_reason(wrote < 0 ? errno : ENOSPC);
+    error_code_ = wrote < 0 ? static_cast<unsigned long>(errno) : ENOSPC;
     return -1;
   }
 }
@@ -236,33 +241,48 @@ void TextOutput::cut_to(std::uint64_t size) {
 #endif
 
 void TextOutput::write_out(const char* data, std::size_t size) {
-  if (failed_) return;
-  std::size_t done = 0;
-  while (done < size) {
-    const long long wrote = system_write(data + done, size - done);
-    if (wrote < 0) [[unlikely]] {
-      // What the system took up to the failure may end inside a line: it is cut away.
-      const void* last = done > 0 ? memrchr_compat(data, done) : nullptr;
-      if (last != nullptr) {
-        whole_end_ = written_ + static_cast<std::uint64_t>(static_cast<const char*>(last) - data) + 1;
-      }
-      written_ += done;
-      record_failure();
-      return;
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
+  if (failed_ || size == 0) [[unlikely]] return;
+  const long long wrote = system_write(data, size);
+  if (static_cast<std::size_t>(wrote) != size) [[unlikely]] return write_rest(data, size, wrote);
   written_ += size;
   // Records and report lines end with their line end: only a piece of a long line looks back.
-  if (size > 0 && data[size - 1] == '\n') {
+  if (data[size - 1] == '\n') [[likely]] {
     whole_end_ = written_;
-  } else if (const void* last = memrchr_compat(data, size); last != nullptr) {
-    whole_end_ = written_ - size + static_cast<std::uint64_t>(static_cast<const char*>(last) - data) + 1;
+  } else {
+    note_line_piece(data, size);
   }
+}
+
+void TextOutput::write_rest(const char* data, std::size_t size, long long wrote) {
+  // A short write: the rest is asked for until it is all taken or the system refuses.
+  std::size_t done = 0;
+  while (wrote >= 0 && (done += static_cast<std::size_t>(wrote)) < size) {
+    wrote = system_write(data + done, size - done);
+  }
+  if (wrote < 0) return write_failed(data, done);
+  written_ += size;
+  note_line_piece(data, size);
+}
+
+void TextOutput::note_line_piece(const char* data, std::size_t size) {
+  if (const void* last = last_line_end(data, size); last != nullptr) {
+    whole_end_ = written_ - size + line_end_offset(data, last);
+  }
+}
+
+void TextOutput::write_failed(const char* data, std::size_t done) {
+  // What the system took up to the failure may end inside a line: it is cut away.
+  if (const void* last = last_line_end(data, done); last != nullptr) {
+    whole_end_ = written_ + line_end_offset(data, last);
+  }
+  written_ += done;
+  reason_ = system_reason(error_code_);
+  record_failure();
 }
 
 void TextOutput::record_failure() {
   failed_ = true;
+  if (failure_flag_ != nullptr) *failure_flag_ = true;
   used_ = 0;
   if (written_ != whole_end_) cut_to(whole_end_);
 }
@@ -270,7 +290,10 @@ void TextOutput::record_failure() {
 bool TextOutput::close() {
   if (handle_ == platform_detail::no_handle) return !failed_;
   flush();
-  if (!system_close() && !failed_) failed_ = true;
+  if (!system_close() && !failed_) {
+    failed_ = true;
+    if (failure_flag_ != nullptr) *failure_flag_ = true;
+  }
   used_ = 0;
   return !failed_;
 }

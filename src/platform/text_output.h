@@ -60,6 +60,9 @@ class TextOutput {
   const std::string& path() const { return path_; }
   // True once a write, flush or close has failed; stays true until the next create().
   bool failed() const { return failed_; }
+  // A flag that the first failure also sets, so that one test tells whether any of several
+  // files has failed; null (none) by default.
+  void set_failure_flag(bool* flag) { failure_flag_ = flag; }
   // The system's reason of the last failure (of create(), a write or the close), in its words.
   const std::string& failure_reason() const { return reason_; }
 
@@ -127,10 +130,16 @@ class TextOutput {
   // whole line and every later write is dropped.
   void write_out(const char* data, std::size_t size);
   // The system calls, each in one place, with the test seam in front of them. system_write gives
-  // the bytes written or -1 with the reason in reason_.
+  // the bytes written, or -1 with the system's code in error_code_.
   long long system_write(const char* data, std::size_t size);
   bool system_close();
   void record_failure();
+  // The end of a write that the system took only in part (out of the hot path).
+  [[gnu::noinline]] void write_rest(const char* data, std::size_t size, long long wrote);
+  // Where the last whole line ends after `size` bytes just written that need not end one.
+  [[gnu::noinline]] void note_line_piece(const char* data, std::size_t size);
+  // The failure of a write after `done` of its bytes were taken (out of the hot path).
+  [[gnu::cold, gnu::noinline]] void write_failed(const char* data, std::size_t done);
   // The seam's budget: false when this write must fail; otherwise `size` is cut to what the
   // budget still takes (a short write).
   bool seam_takes(std::size_t& size);
@@ -144,7 +153,9 @@ class TextOutput {
   std::size_t used_ = 0;
   std::string path_;
   std::string reason_;
+  unsigned long error_code_ = 0;  // the system's code of a failed write, until it is put in words
   bool failed_ = false;
+  bool* failure_flag_ = nullptr;
   bool regular_ = false;         // a regular file: it can be cut back and locked
   std::uint64_t written_ = 0;    // bytes the system took, from the start of the file
   std::uint64_t whole_end_ = 0;  // where the last whole line written ends

@@ -267,9 +267,7 @@ int run_sequence(int argc, char** argv, StayHandler& handler, InputObserver* inp
 
   handler.start_run(run);
   for (;;) {
-    if (TextOutput* failed = run.failed_file(); failed != nullptr) [[unlikely]] {
-      return end_on_write_failure(run, *failed);
-    }
+    if (run.write_failed) [[unlikely]] return end_on_write_failure(run, *run.failed_file());
     if (stream.next_stay() == StayStatus::end_of_input) break;
     if (int end = handler.handle_stay(stream.stay(), run); end != 0) return end;
     stream.release_stay();

@@ -14,6 +14,14 @@
 namespace talven {
 
 struct RunContext {
+  RunContext() {
+    for (TextOutput* file : {&output, &errors, &differences, &log, &history}) {
+      file->set_failure_flag(&write_failed);
+    }
+  }
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
+
   TextOutput errors;       // rsa.err
   TextOutput log;          // talvenp.log
   TextOutput history;      // rsa.res
@@ -32,8 +40,11 @@ struct RunContext {
   // What ended the run early, for the standard error; set with its message.
   RunFailure failure;
 
-  // The first of the run's files whose writing has failed, or nullptr. Asked after every stay:
-  // a write failure ends the run.
+  // Set by the first write failure of any of the run's files; asked after every stay, since a
+  // write failure ends the run.
+  bool write_failed = false;
+
+  // The first of the run's files whose writing has failed, or nullptr.
   TextOutput* failed_file() {
     for (TextOutput* file : {&output, &errors, &differences, &log, &history}) {
       if (file->failed()) return file;
