@@ -281,9 +281,10 @@ void TextOutput::write_failed(const char* data, std::size_t done) {
 }
 
 void TextOutput::record_failure() {
+  // The buffer is left to its callers (put_raw moves what follows the bytes it wrote): it goes
+  // on taking bytes, and every flush of a failed file drops them.
   failed_ = true;
   if (failure_flag_ != nullptr) *failure_flag_ = true;
-  used_ = 0;
   if (written_ != whole_end_) cut_to(whole_end_);
 }
 

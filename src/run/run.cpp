@@ -31,7 +31,11 @@ constexpr std::string_view usage_text =
     "3\350me param\350tre : Chemin absolu des tables de groupage\n"
     "\n\nExemple : talven entree.dat sortie.dat \\tables\\  \n\n";
 
+#ifdef _WIN32
+std::string formatted(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+#else
 std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#endif
 std::string formatted(const char* format, ...) {
   va_list args;
   va_start(args, format);

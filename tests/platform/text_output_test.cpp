@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -102,6 +103,84 @@ TEST(TextOutput, AFullBufferGoesToTheFileInWholeLines) {
     written += long_line;
   }
   EXPECT_EQ(test::read_file(path), written);
+}
+
+// The seam of the writer stands for the system: a file that takes N bytes and then refuses, or
+// one whose close fails. The first failure is kept, later writes are dropped, the file is cut
+// back to its last whole line (also when the line was written in pieces longer than the buffer)
+// and the flag that several files share is set.
+TEST(TextOutput, AFailedWriteIsKeptAndTheFileEndsOnItsLastWholeLine) {
+  struct Case {
+    const char* name;
+    std::uint64_t accepted;
+    std::string on_disk;  // of the lines below, as the file keeps them
+  };
+  const std::string first = "first line\r\n";
+  const std::string second = "second " + std::string(100000, 's') + "\r\n";
+  const Case cases[] = {
+      {"refused at once", 0, ""},
+      {"inside the first line", 5, ""},
+      {"just after the first line", first.size(), first},
+      {"inside the long line, after pieces of it went out", first.size() + 70000, first},
+      {"inside the third line", first.size() + second.size() + 3, first + second},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    platform_detail::set_write_fault(platform_detail::WriteFault{"out", c.accepted, false});
+    bool any_failed = false;
+    {
+      TextOutput out;
+      ASSERT_TRUE(out.create(dir.file("out")));
+      TextOutput other;  // another name: not touched by the fault
+      ASSERT_TRUE(other.create(dir.file("other")));
+      out.set_failure_flag(&any_failed);
+      out.write("first line\n");
+      out.flush();
+      out.write(second.substr(0, second.size() - 2) + "\n");
+      out.write_through("third\r\n");
+      out.write("dropped\n");
+      EXPECT_FALSE(out.flush());
+      EXPECT_TRUE(out.failed());
+      EXPECT_EQ(out.failure_reason(), std::strerror(ENOSPC));
+      EXPECT_EQ(out.path(), dir.file("out"));
+      EXPECT_FALSE(out.close());
+      other.write("kept\n");
+      EXPECT_TRUE(other.close());
+    }
+    platform_detail::set_write_fault(std::nullopt);
+    EXPECT_TRUE(any_failed);
+    EXPECT_EQ(test::read_file(dir.file("out")), c.on_disk);
+    EXPECT_EQ(test::read_file(dir.file("other")), "kept\r\n");
+  }
+
+  test::TempDir dir;
+  platform_detail::set_write_fault(platform_detail::WriteFault{"out", UINT64_MAX, true});
+  TextOutput out;
+  ASSERT_TRUE(out.create(dir.file("out")));
+  out.write("whole\n");
+  EXPECT_FALSE(out.close());
+  platform_detail::set_write_fault(std::nullopt);
+  EXPECT_TRUE(out.failed());
+  EXPECT_EQ(test::read_file(dir.file("out")), "whole\r\n");
+}
+
+// An exclusive lock keeps a second writer out for as long as the first keeps the file open,
+// and the file is not emptied by the writer that was kept out.
+TEST(TextOutput, AnExclusiveLockKeepsASecondWriterOutUntilTheFirstCloses) {
+  test::TempDir dir;
+  const std::string path = dir.file("locked");
+  TextOutput first;
+  ASSERT_EQ(first.create(path, TextOutput::Lock::exclusive), TextOutput::CreateStatus::created);
+  first.write("first's\n");
+  ASSERT_TRUE(first.flush());
+  TextOutput second;
+  EXPECT_EQ(second.create(path, TextOutput::Lock::exclusive), TextOutput::CreateStatus::locked);
+  EXPECT_FALSE(second.is_open());
+  EXPECT_EQ(test::read_file(path), "first's\r\n");
+  EXPECT_TRUE(first.close());
+  EXPECT_EQ(second.create(path, TextOutput::Lock::exclusive), TextOutput::CreateStatus::created);
+  EXPECT_EQ(test::read_file(path), "");
 }
 
 }  // namespace
