@@ -24,6 +24,7 @@ extern char** environ;
 
 #include "e2e_run.h"
 #include "platform/console.h"
+#include "platform/paths.h"
 #include "support/test_files.h"
 
 namespace talven::e2e {
@@ -35,13 +36,30 @@ const std::vector<std::string> run_file_names = {"rsa.err", "talvenp.log", "rsa.
 const std::vector<std::string> table_names = {"arbredec.tab", "diag10cr.tab", "actecara.tab",
                                               "codegeog.tab"};
 
-// The standard error's line for a message that went to `file` (Latin-1 texts, shown in UTF-8).
+const std::string separator(1, path_separator);
+
+// A line of the standard error as it reaches a file: UTF-8 on Linux; on Windows, where the
+// standard error is not a console, Latin-1 and CR+LF.
+std::string on_standard_error(const std::string& latin1_line) {
+#ifdef _WIN32
+  return latin1_line + "\r\n";
+#else
+  return latin1_to_utf8(latin1_line) + "\n";
+#endif
+}
+
+// The standard error's line for a message that went to `file`.
 std::string written_line(const std::string& message, const std::string& file) {
-  return latin1_to_utf8("talven : " + message + " (\351crit dans " + file + ")") + "\n";
+  return on_standard_error("talven : " + message + " (\351crit dans " + file + ")");
 }
 
 std::string nowhere_line(const std::string& message) {
-  return latin1_to_utf8("talven : " + message + " (aucun fichier d'ex\351cution \351crit)") + "\n";
+  return on_standard_error("talven : " + message + " (aucun fichier d'ex\351cution \351crit)");
+}
+
+// A run file's path as talven prints it.
+std::string run_path(const RunDirectory& dir, const std::string& name) {
+  return dir.file("run") + separator + name;
 }
 
 // The bytes of every file a test must find unchanged: the input, the tables, the run files.
@@ -89,7 +107,7 @@ TEST(FileSafety, AFileToWriteThatIsAFileToReadEndsTheRunBeforeAnythingIsWritten)
       {"output is a table", {"input.rss", "tables/diag10cr.tab", "tables/"},
        "tables/diag10cr.tab", "tables/diag10cr.tab", false},
       {"output is the geographic table", {"input.rss", "tables/codegeog.tab", "tables"},
-       "tables/codegeog.tab", "tables/codegeog.tab", false},
+       "tables/codegeog.tab", "tables" + separator + "codegeog.tab", false},
       {"output is diffghm.rsa", {"input.rss", "run/diffghm.rsa", "tables/"}, "run/diffghm.rsa",
        "RUN/diffghm.rsa", false},
       {"output is rsa.err", {"input.rss", "run/rsa.err", "tables/"}, "RUN/rsa.err",
@@ -114,7 +132,7 @@ TEST(FileSafety, AFileToWriteThatIsAFileToReadEndsTheRunBeforeAnythingIsWritten)
     const test::ProgramResult result = dir.run_program(c.arguments);
 
     auto named = [&](const std::string& path) {
-      return path.rfind("RUN/", 0) == 0 ? dir.file("run") + "/" + path.substr(4) : path;
+      return path.rfind("RUN/", 0) == 0 ? run_path(dir, path.substr(4)) : path;
     };
     const std::string message = "Conflit de fichiers : " + named(c.first) + " et " +
                                 named(c.second) + " d\351signent le m\352me fichier";
@@ -125,7 +143,7 @@ TEST(FileSafety, AFileToWriteThatIsAFileToReadEndsTheRunBeforeAnythingIsWritten)
       EXPECT_EQ(result.standard_error, nowhere_line(message));
       EXPECT_EQ(snapshot(dir, run_files()), previous_run);
     } else {
-      EXPECT_EQ(result.standard_error, written_line(message, dir.file("run") + "/rsa.err"));
+      EXPECT_EQ(result.standard_error, written_line(message, run_path(dir, "rsa.err")));
       EXPECT_EQ(dir.run_file("rsa.err"), message + "\r\n");
       EXPECT_EQ(dir.run_file("talvenp.log"), "");
       EXPECT_EQ(dir.run_file("rsa.res"), "");
@@ -166,11 +184,11 @@ TEST(FileSafety, AWriteFailureOfAnyFileEndsTheRunWithWholeRecordsAndNoReport) {
                           {"TALVEN_TEST_WRITE_FAULT=" + name + ":" + how}, WRITE_FAULT_TALVEN);
       EXPECT_EQ(result.status, 1);
 
-      const std::string path = name == "output.rsa" ? name : dir.file("run") + "/" + name;
-      const std::string errors_path = dir.file("run") + "/rsa.err";
+      const std::string path = name == "output.rsa" ? name : run_path(dir, name);
+      const std::string errors_path = run_path(dir, "rsa.err");
 #ifdef _WIN32
       // The system's words for the reason are its own: the line is checked up to them.
-      const std::string start = latin1_to_utf8("talven : Erreur d'\351criture du fichier " + path + " : ");
+      const std::string start = "talven : Erreur d'\351criture du fichier " + path + " : ";
       EXPECT_EQ(result.standard_error.substr(0, start.size()), start);
       if (false) {
 #else
@@ -178,8 +196,8 @@ TEST(FileSafety, AWriteFailureOfAnyFileEndsTheRunWithWholeRecordsAndNoReport) {
       const std::string message = "Erreur d'\351criture du fichier " + path + " : " + reason;
       if (name == "rsa.err") {
         EXPECT_EQ(result.standard_error,
-                  latin1_to_utf8("talven : " + message + " (non \351crit dans " + errors_path +
-                                 " : " + reason + ")\n"));
+                  on_standard_error("talven : " + message + " (non \351crit dans " + errors_path +
+                                    " : " + reason + ")"));
       } else {
         EXPECT_EQ(result.standard_error, written_line(message, errors_path));
         const std::string errors = dir.run_file("rsa.err");
@@ -211,7 +229,7 @@ TEST(FileSafety, AnOutputOnAFullDeviceEndsTheRunWithOne) {
   EXPECT_EQ(result.status, 1);
   const std::string message =
       "Erreur d'\351criture du fichier /dev/full : No space left on device";
-  EXPECT_EQ(result.standard_error, written_line(message, dir.file("run") + "/rsa.err"));
+  EXPECT_EQ(result.standard_error, written_line(message, run_path(dir, "rsa.err")));
   EXPECT_TRUE(dir.run_file("rsa.err").ends_with(message + "\r\n"));
   EXPECT_EQ(dir.run_file("talvenp.log"), "");
   EXPECT_EQ(dir.run_file("rsa.res"), "");
@@ -224,7 +242,7 @@ TEST(FileSafety, AnOutputOnAFullDeviceEndsTheRunWithOne) {
 TEST(FileSafety, EveryFailureIsSaidOnTheStandardErrorAndASuccessSaysNothing) {
   RunDirectory dir;
   test::write_file(dir.file("input.rss"), test::read_file(demo_dir + "/demo.rss"));
-  const std::string errors_path = dir.file("run") + "/rsa.err";
+  const std::string errors_path = run_path(dir, "rsa.err");
   const test::ProgramResult complete = dir.run_program({"input.rss", "output.rsa", "tables/"});
   EXPECT_EQ(complete.status, 0);
   EXPECT_EQ(complete.standard_error, "");
@@ -256,7 +274,7 @@ TEST(FileSafety, EveryFailureIsSaidOnTheStandardErrorAndASuccessSaysNothing) {
   EXPECT_EQ(long_line.status, 1);
   EXPECT_EQ(long_line.standard_error,
             written_line("Fichier au format incorrect Enregistrement sans CR+LF pour un fichier DOS",
-                         dir.file("run") + "/talvenp.log"));
+                         run_path(dir, "talvenp.log")));
 }
 
 TEST(FileSafety, ARunDirectoryThatCannotBeWrittenIsSaid) {
@@ -267,11 +285,11 @@ TEST(FileSafety, ARunDirectoryThatCannotBeWrittenIsSaid) {
     const test::ProgramResult result = dir.run_program({"input.rss", "output.rsa", "tables/"},
                                                        {"TALVEN_RUN_DIR=" + run_dir});
     EXPECT_EQ(result.status, 1);
-    const std::string prefix = latin1_to_utf8("talven : Pb d'ouverture fichier erreurs : " +
-                                              run_dir + "/rsa.err : ");
+    const std::string prefix =
+        "talven : Pb d'ouverture fichier erreurs : " + run_dir + separator + "rsa.err : ";
     EXPECT_EQ(result.standard_error.substr(0, prefix.size()), prefix);
     EXPECT_TRUE(result.standard_error.ends_with(
-        latin1_to_utf8(" (aucun fichier d'ex\351cution \351crit)\n")));
+        on_standard_error(" (aucun fichier d'ex\351cution \351crit)")));
     EXPECT_FALSE(test::file_exists(dir.file("output.rsa")));
   }
 }
@@ -383,7 +401,7 @@ TEST(FileSafety, ASecondRunOnTheFilesOfARunInProgressEndsAtOnceAndTouchesNothing
       dir.run_program({"input.rss", "second.rsa", "tables/"});
   EXPECT_EQ(same_directory.status, 1);
   EXPECT_EQ(same_directory.standard_error,
-            nowhere_line("Fichier " + dir.file("run") + "/rsa.err d\351j\340 utilis\351 par une "
+            nowhere_line("Fichier " + run_path(dir, "rsa.err") + " d\351j\340 utilis\351 par une "
                          "autre ex\351cution de talven"));
   EXPECT_FALSE(test::file_exists(dir.file("second.rsa")));
 
@@ -393,7 +411,8 @@ TEST(FileSafety, ASecondRunOnTheFilesOfARunInProgressEndsAtOnceAndTouchesNothing
   EXPECT_EQ(same_output.status, 1);
   const std::string message = "Fichier " + dir.file("output.rsa") +
                               " d\351j\340 utilis\351 par une autre ex\351cution de talven";
-  EXPECT_EQ(same_output.standard_error, written_line(message, dir.file("other") + "/rsa.err"));
+  EXPECT_EQ(same_output.standard_error,
+            written_line(message, dir.file("other") + separator + "rsa.err"));
   EXPECT_EQ(test::read_file(dir.file("other/rsa.err")), message + "\r\n");
 
   EXPECT_EQ(files_of_first(), before);

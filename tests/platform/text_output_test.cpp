@@ -142,7 +142,11 @@ TEST(TextOutput, AFailedWriteIsKeptAndTheFileEndsOnItsLastWholeLine) {
       out.write("dropped\n");
       EXPECT_FALSE(out.flush());
       EXPECT_TRUE(out.failed());
+#ifdef _WIN32
+      EXPECT_FALSE(out.failure_reason().empty());  // the system's words, in its language
+#else
       EXPECT_EQ(out.failure_reason(), std::strerror(ENOSPC));
+#endif
       EXPECT_EQ(out.path(), dir.file("out"));
       EXPECT_FALSE(out.close());
       other.write("kept\n");
