@@ -159,6 +159,22 @@ TEST(ExplainInput, WrongArgumentsAndAFailedRunAreReported) {
   }
 }
 
+// A failure that talven writes to no run file is told as the run gives it.
+TEST(ExplainInput, ARefusedTalvenNowIsReported) {
+  ExplainFiles files(stream_lines());
+  std::ostringstream out;
+  std::ostringstream err;
+  setenv("TALVEN_NOW", "2026-02-30 08:00", 1);
+  const int status = explain::run_explain_tool({files.input, files.tables}, out, err);
+  setenv("TALVEN_NOW", test::explain_now, 1);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err.str(),
+            "talven-explain: talven ended its run early, with status 1\n"
+            "  TALVEN_NOW incorrect : \"2026-02-30 08:00\" (attendu : AAAA-MM-JJ HH:MM, une date "
+            "et une heure qui existent)\n");
+  EXPECT_EQ(out.str(), "");
+}
+
 TEST(ExplainInput, TablesOfTwoVersionsEndTheRunAtTheFirstStay) {
   ExplainFiles files(stream_lines());
   test::write_file(files.tables + "/actecara.tab",

@@ -314,14 +314,20 @@ std::vector<std::string> file_lines(const std::string& path) {
 
 // An early end leaves its message in talvenp.log (tables unusable while grouping, a first line
 // without line end, a list that cannot be had), or else as the last line of rsa.err (setup
-// failures, a record that cannot be had): the execution report is not written then.
-void report_early_end(const PrivateDirectory& directory, int status, std::ostream& err) {
+// failures, a record that cannot be had): the execution report is not written then. A failure
+// that no run file holds (TALVEN_NOW refused) is told as the run gave it.
+void report_early_end(const PrivateDirectory& directory, int status, const RunFailure& failure,
+                      std::ostream& err) {
   err << "talven-explain: talven ended its run early, with status " << status << "\n";
   const std::vector<std::string> log = file_lines(directory.file("talvenp.log"));
   for (const std::string& line : log) err << "  talvenp.log: " << terminal_text(line) << "\n";
   if (!log.empty()) return;
   const std::vector<std::string> errors = file_lines(directory.file("rsa.err"));
-  if (!errors.empty()) err << "  rsa.err: " << terminal_text(errors.back()) << "\n";
+  if (!errors.empty()) {
+    err << "  rsa.err: " << terminal_text(errors.back()) << "\n";
+  } else if (!failure.message.empty()) {
+    err << "  " << terminal_text(failure.message) << "\n";
+  }
 }
 
 }  // namespace
@@ -387,6 +393,7 @@ int run_explain_tool(const std::vector<std::string>& arguments, std::ostream& ou
 
   Explainer explainer(options, out, err, output_path, interrupt);
   int status = 0;
+  RunFailure failure;
   {
     // talven's run files go to the private directory, never to the user's run directory.
     const ScopedVariable run_directory("TALVEN_RUN_DIR", directory.path());
@@ -396,7 +403,9 @@ int run_explain_tool(const std::vector<std::string>& arguments, std::ostream& ou
     std::vector<char*> argv;
     for (std::string& s : strings) argv.push_back(s.data());
     argv.push_back(nullptr);
-    status = run_talven(static_cast<int>(strings.size()), argv.data(), recorder, &recorder);
+    // The rule does not apply: TALVEN_RUN_DIR names the private directory.
+    status = run_talven(static_cast<int>(strings.size()), argv.data(), recorder, &recorder,
+                        RunDirectoryRule::executable_directory, &failure);
   }
   if (explainer.interrupted()) {
     err << "talven-explain: interrupted\n";
@@ -408,7 +417,7 @@ int run_explain_tool(const std::vector<std::string>& arguments, std::ostream& ou
   }
   explainer.finish();
   if (status != 0) {
-    report_early_end(directory, status, err);
+    report_early_end(directory, status, failure, err);
     return status;
   }
   return explainer.consistent() ? 0 : 1;
