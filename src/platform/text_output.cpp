@@ -127,7 +127,9 @@ TextOutput::CreateStatus TextOutput::create(const std::string& path, Lock lock) 
       return CreateStatus::failed;
     }
   }
-  if (regular_ && !SetEndOfFile(handle)) {
+  // Only a file that holds bytes is cut, as on POSIX systems.
+  LARGE_INTEGER size{};
+  if (regular_ && GetFileSizeEx(handle, &size) && size.QuadPart > 0 && !SetEndOfFile(handle)) {
     reason_ = system_reason(GetLastError());
     CloseHandle(handle);
     return CreateStatus::failed;
@@ -196,7 +198,9 @@ TextOutput::CreateStatus TextOutput::create(const std::string& path, Lock lock) 
     reason_ = system_reason(code);
     return CreateStatus::failed;
   }
-  if (regular_ && ::ftruncate(fd, 0) != 0) {
+  // Only a file that holds bytes is cut: cutting an empty one costs its writer later (a file
+  // system may then push the whole file to disk at its close, as for a file rewritten in place).
+  if (regular_ && status.st_size > 0 && ::ftruncate(fd, 0) != 0) {
     reason_ = system_reason(errno);
     ::close(fd);
     return CreateStatus::failed;
