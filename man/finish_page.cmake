@@ -1,7 +1,11 @@
-# Fits the tables of a man page that pandoc wrote into an 80-column terminal: pandoc gives
-# their columns 70 ens in all, which with the page's indent and the gaps between columns is
-# wider than the text of an 80-column page. Every table's column widths are scaled to 60 ens,
-# in their proportions.
+# Finishes a man page that pandoc wrote:
+# - its tables fitted into an 80-column terminal: pandoc gives their columns 70 ens in all,
+#   which with the page's indent and the gaps between columns is wider than the text of an
+#   80-column page. Every table's column widths are scaled to 60 ens, in their proportions;
+# - no word hyphenated at a line end, and lines left ragged on the right (pandoc's ".hy" made
+#   ".nh" and ".ad l"): a message, a file name or an option cut by a hyphen that is not its own
+#   could not be found by a search of the page, and a narrow table cell whose words no longer
+#   break could not be spread to its full width without a warning.
 #   cmake -DPAGE=... -P finish_page.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -45,4 +49,5 @@ while(TRUE)
   list(JOIN columns " " columns)
   string(APPEND result "\n${columns}.\n")
 endwhile()
+string(REGEX REPLACE "\n\\.hy\n" "\n.nh\n.ad l\n" result "${result}")
 file(WRITE ${PAGE} "${result}")
