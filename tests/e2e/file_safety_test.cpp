@@ -1,5 +1,6 @@
 // The user's files protected and every failure said, through the real executable: files to be
-// written that are files to be read, write failures, run directories that cannot be written,
+// written that are files to be read, write failures, run directories that cannot be written
+// (missing, read-only for an ordinary user, immutable for root),
 // TALVEN_NOW refused, and runs that would share their files with a run in progress.
 #include <gtest/gtest.h>
 
@@ -13,8 +14,16 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -277,6 +286,24 @@ TEST(FileSafety, EveryFailureIsSaidOnTheStandardErrorAndASuccessSaysNothing) {
                          run_path(dir, "talvenp.log")));
 }
 
+// A run whose run directory refused rsa.err: status 1 and the standard error's line, with the
+// system's reason when `reason` is given (only its presence otherwise: the texts of a missing
+// directory differ between systems).
+void expect_run_directory_refused(const test::ProgramResult& result, const std::string& run_dir,
+                                  const std::string& reason = {}) {
+  EXPECT_EQ(result.status, 1);
+  const std::string message =
+      "Pb d'ouverture fichier erreurs : " + run_dir + separator + "rsa.err : ";
+  if (!reason.empty()) {
+    EXPECT_EQ(result.standard_error, nowhere_line(message + reason));
+    return;
+  }
+  const std::string prefix = "talven : " + message;
+  EXPECT_EQ(result.standard_error.substr(0, prefix.size()), prefix);
+  EXPECT_TRUE(result.standard_error.ends_with(
+      on_standard_error(" (aucun fichier d'ex\351cution \351crit)")));
+}
+
 TEST(FileSafety, ARunDirectoryThatCannotBeWrittenIsSaid) {
   RunDirectory dir;
   test::write_file(dir.file("input.rss"), test::read_file(demo_dir + "/demo.rss"));
@@ -284,12 +311,7 @@ TEST(FileSafety, ARunDirectoryThatCannotBeWrittenIsSaid) {
     SCOPED_TRACE(run_dir);
     const test::ProgramResult result = dir.run_program({"input.rss", "output.rsa", "tables/"},
                                                        {"TALVEN_RUN_DIR=" + run_dir});
-    EXPECT_EQ(result.status, 1);
-    const std::string prefix =
-        "talven : Pb d'ouverture fichier erreurs : " + run_dir + separator + "rsa.err : ";
-    EXPECT_EQ(result.standard_error.substr(0, prefix.size()), prefix);
-    EXPECT_TRUE(result.standard_error.ends_with(
-        on_standard_error(" (aucun fichier d'ex\351cution \351crit)")));
+    expect_run_directory_refused(result, run_dir);
     EXPECT_FALSE(test::file_exists(dir.file("output.rsa")));
   }
 }
@@ -419,6 +441,156 @@ TEST(FileSafety, ASecondRunOnTheFilesOfARunInProgressEndsAtOnceAndTouchesNothing
   EXPECT_EQ(first.finish(), 0);
   EXPECT_FALSE(dir.run_file("rsa.res").empty());
 }
+
+// ---------------------------------------------------------------------------------------------
+// Run directories that permission bits or the file system keep from being written. The tests
+// run as root here and in CI, and permission bits do not stop root: talven is then started as
+// the unprivileged user nobody, and root itself meets a directory made immutable.
+
+// The command that starts `program` as a user whom permission bits stop: the program itself
+// for an ordinary user; under root, setpriv to nobody (65534) without supplementary groups.
+// Empty when the tests run as root and setpriv (util-linux) is not there.
+std::vector<std::string> as_ordinary_user(const std::string& program) {
+  if (geteuid() != 0) return {program};
+  for (const char* setpriv : {"/usr/bin/setpriv", "/bin/setpriv"}) {
+    if (access(setpriv, X_OK) == 0) {
+      return {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--", program};
+    }
+  }
+  return {};
+}
+
+// The paths' modes set, and given back to the owner when the object goes away so that the
+// test's directory can be removed.
+class Modes {
+ public:
+  Modes(std::vector<std::pair<std::string, std::filesystem::perms>> modes) : modes_(modes) {
+    for (const auto& [path, mode] : modes_) std::filesystem::permissions(path, mode);
+  }
+  ~Modes() {
+    std::error_code ignored;
+    for (const auto& [path, mode] : modes_) {
+      std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ignored);
+    }
+  }
+  Modes(const Modes&) = delete;
+  Modes& operator=(const Modes&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::filesystem::perms>> modes_;
+};
+
+std::vector<std::string> directory_entries(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(FileSafety, ARunDirectoryThatAnOrdinaryUserCannotWriteIsSaid) {
+  using std::filesystem::perms;
+  RunDirectory dir;
+  const std::string copy = dir.file("bin/talven");
+  const std::vector<std::string> command = as_ordinary_user(copy);
+  if (command.empty()) {
+    GTEST_SKIP() << "the tests run as root and there is no setpriv (util-linux) to run talven "
+                    "as an unprivileged user";
+  }
+  test::write_file(dir.file("input.rss"), test::read_file(demo_dir + "/demo.rss"));
+  std::filesystem::create_directory(dir.file("bin"));
+  std::filesystem::create_directory(dir.file("read-only"));
+  std::filesystem::copy_file(TALVEN_EXECUTABLE, copy);
+  // The user reaches the input, the tables and the copy of talven, and can write neither into
+  // read-only/ nor into bin/: under root, bin/ is like an install directory (root's, 0755).
+  const perms readable = perms::owner_all | perms::group_read | perms::others_read;
+  const perms searchable = readable | perms::group_exec | perms::others_exec;
+  const perms read_only = searchable & ~perms::owner_write;
+  const Modes modes({{dir.path(), searchable},
+                     {dir.file("input.rss"), readable},
+                     {dir.file("tables"), searchable},
+                     {dir.file("read-only"), read_only},
+                     {dir.file("bin"), geteuid() == 0 ? searchable : read_only}});
+
+  struct Case {
+    const char* name;
+    std::string environment;
+    std::string run_dir;  // as talven prints it
+  };
+  const Case cases[] = {
+      {"TALVEN_RUN_DIR names a read-only directory", "TALVEN_RUN_DIR=" + dir.file("read-only"),
+       dir.file("read-only")},
+      {"the default, beside the executable", "TALVEN_RUN_DIR=",
+       std::filesystem::canonical(dir.file("bin")).string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments(command.begin() + 1, command.end());
+    arguments.insert(arguments.end(), {"input.rss", "output.rsa", "tables/"});
+    const test::ProgramResult result =
+        dir.run_program(arguments, {c.environment}, command.front());
+    expect_run_directory_refused(result, c.run_dir, "Permission denied");
+    EXPECT_FALSE(test::file_exists(dir.file("output.rsa")));
+    EXPECT_EQ(directory_entries(dir.file("read-only")), std::vector<std::string>{});
+    EXPECT_EQ(directory_entries(dir.file("bin")), std::vector<std::string>{"talven"});
+  }
+}
+
+#ifdef __linux__
+// A directory made immutable for the life of the object: no one, root included, can create a
+// file in it. made() is false, with the system's reason, where the file system or the user's
+// privileges refuse the flag.
+class ImmutableDirectory {
+ public:
+  explicit ImmutableDirectory(const std::string& path) : path_(path) {
+    std::filesystem::create_directory(path_);
+    if (!set_flag(true)) reason_ = std::strerror(errno);
+  }
+  ~ImmutableDirectory() {
+    if (reason_.empty()) set_flag(false);
+  }
+  ImmutableDirectory(const ImmutableDirectory&) = delete;
+  ImmutableDirectory& operator=(const ImmutableDirectory&) = delete;
+
+  bool made() const { return reason_.empty(); }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  bool set_flag(bool on) const {
+    const int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return done;
+  }
+
+  std::string path_;
+  std::string reason_;
+};
+
+TEST(FileSafety, AnImmutableRunDirectoryStopsRootToo) {
+  RunDirectory dir;
+  test::write_file(dir.file("input.rss"), test::read_file(demo_dir + "/demo.rss"));
+  const ImmutableDirectory immutable(dir.file("immutable"));
+  if (!immutable.made()) {
+    GTEST_SKIP() << dir.file("immutable") << " cannot be made immutable (" << immutable.reason()
+                 << "): the file system or this user's privileges refuse it";
+  }
+  const test::ProgramResult result = dir.run_program(
+      {"input.rss", "output.rsa", "tables/"}, {"TALVEN_RUN_DIR=" + dir.file("immutable")});
+  expect_run_directory_refused(result, dir.file("immutable"), "Operation not permitted");
+  EXPECT_FALSE(test::file_exists(dir.file("output.rsa")));
+  EXPECT_EQ(directory_entries(dir.file("immutable")), std::vector<std::string>{});
+}
+#endif
 
 TEST(FileSafety, AKilledRunLeavesNoLockBehind) {
   RunDirectory dir;
