@@ -355,13 +355,13 @@ TEST(TableSetTool, BuildReplacesTheSetWholeOrNotAtAll) {
   write_sources(source);
   ASSERT_EQ(build(source.path(), tables.path()), 0);
   const auto old_set = directory_content(tables.path());
-  ASSERT_EQ(old_set.size(), 4u);
+  ASSERT_EQ(old_set.size(), 5u);  // the four tables and libelles.txt
   std::string new_tree(tree_text);
   new_tree.replace(new_tree.find("ghm=8"), 5, "ghm=9");
   test::write_file(source.file("arbredec.txt"), new_tree);
 
   const FileSetSteps& real = real_file_steps();
-  for (int failing = 0; failing < 4; ++failing) {
+  for (int failing = 0; failing < 5; ++failing) {
     for (bool at_rename : {false, true}) {
       int calls = 0;
       FileSetSteps steps = real;
@@ -379,7 +379,10 @@ TEST(TableSetTool, BuildReplacesTheSetWholeOrNotAtAll) {
       }
       std::ostringstream out, err;
       EXPECT_EQ(build_table_set(source.path(), tables.path(), out, err, steps), 1);
-      const std::string target = table_path(tables.path(), table_kinds()[static_cast<std::size_t>(failing)].binary_name);
+      // The four tables in their order, then the names file.
+      const std::string target =
+          table_path(tables.path(), failing < 4 ? table_kinds()[static_cast<std::size_t>(failing)].binary_name
+                                                : std::string_view("libelles.txt"));
       EXPECT_EQ(err.str(), target + (at_rename ? ": cannot be replaced (Input/output error)\n"
                                                : ": cannot be written (No space left on device)\n") +
                                "nothing replaced: the old files are kept\n")
@@ -405,7 +408,7 @@ TEST(TableSetTool, BuildReplacesTheSetWholeOrNotAtAll) {
               std::string::npos) << err.str();
     EXPECT_NE(err.str().find("the set is mixed: the new " + tree + " beside old files; run the build again\n"),
               std::string::npos) << err.str();
-    EXPECT_EQ(directory_content(tables.path()).size(), 5u);  // the four files and the old tree
+    EXPECT_EQ(directory_content(tables.path()).size(), 6u);  // the five files and the old tree
   }
   ASSERT_EQ(build(source.path(), tables.path()), 0);
   for (const auto& entry : std::filesystem::directory_iterator(tables.path()))

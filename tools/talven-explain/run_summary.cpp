@@ -1,0 +1,121 @@
+#include "run_summary.h"
+
+#include <algorithm>
+#include <set>
+
+namespace talven::explain {
+namespace {
+
+uint64_t packed_rss(const std::string& rss) {
+  uint64_t key = 0;
+  for (std::size_t k = 0; k < 7; ++k) {
+    key = key << 8 | static_cast<unsigned char>(k < rss.size() ? rss[k] : ' ');
+  }
+  return key;
+}
+
+std::string unpacked_rss(uint64_t key) {
+  std::string rss(7, ' ');
+  for (std::size_t k = 7; k-- > 0; key >>= 8) rss[k] = static_cast<char>(key & 0xFF);
+  return rss;
+}
+
+uint32_t line_number(long line) {
+  return static_cast<uint32_t>(std::clamp<long>(line, 0, UINT32_MAX));
+}
+
+}  // namespace
+
+void RunSummary::add(const StayExplanation& stay) {
+  switch (stay.outcome) {
+    case Outcome::rejected:
+      ++rejections[static_cast<std::size_t>(
+          !stay.lines.empty() && stay.lines[0].expected_length < 0 ? Rejection::unknown_tag
+                                                                   : Rejection::too_short)];
+      return;
+    case Outcome::too_many_lines:
+      ++rejections[static_cast<std::size_t>(Rejection::too_many_lines)];
+      return;
+    case Outcome::c05:
+      ++rejections[static_cast<std::size_t>(Rejection::c05)];
+      break;
+    case Outcome::grouped:
+      break;
+  }
+  ++stays;
+  seen_.push_back(Seen{packed_rss(stay.rss_number), line_number(stay.first_line),
+                       line_number(stay.last_line)});
+  for (const LineFacts& line : stay.lines) {
+    if (line.clinic_grouping != blank_clinic_grouping) clinic_lines = true;
+  }
+
+  std::set<int> codes;
+  for (const ErrorFacts& error : stay.errors) {
+    if (error.kind != ErrorKind::rum) continue;
+    ErrorCount& count = rum_errors[error.code];
+    ++count.errors;
+    if (codes.insert(error.code).second) ++count.stays;
+  }
+  if (stay.outcome != Outcome::grouped || !stay.wants_record) return;
+
+  ++grouped;
+  const std::string code(stay.result.return_code.data());
+  ++return_codes[code];
+  if (stay.return_code != 0) {
+    ++grouped_in_error;
+  } else if (codes.empty()) {
+    ++grouped_clean;
+  } else {
+    ++grouped_with_warnings;
+  }
+  if (std::string_view(stay.result.cmd.data()) == "90") ++in_cmd_90;
+  if (stay.comparison.category != Comparison::none) {
+    ++comparisons[static_cast<std::size_t>(stay.comparison.category)];
+  }
+  if (stay.comparison.inconsistent) ++inconsistent_stays;
+}
+
+std::vector<DuplicateFacts> RunSummary::duplicates() const {
+  std::vector<Seen> sorted = seen_;
+  std::sort(sorted.begin(), sorted.end(), [](const Seen& a, const Seen& b) {
+    return a.rss != b.rss ? a.rss < b.rss : a.first_line < b.first_line;
+  });
+  std::vector<DuplicateFacts> out;
+  for (std::size_t k = 0; k < sorted.size();) {
+    std::size_t end = k + 1;
+    while (end < sorted.size() && sorted[end].rss == sorted[k].rss) ++end;
+    if (end - k > 1) {
+      DuplicateFacts facts{unpacked_rss(sorted[k].rss), {}};
+      for (std::size_t i = k; i < end; ++i) facts.stays.emplace_back(sorted[i].first_line, sorted[i].last_line);
+      out.push_back(std::move(facts));
+    }
+    k = end;
+  }
+  return out;
+}
+
+std::string_view rejection_id(Rejection rejection) {
+  switch (rejection) {
+    case Rejection::unknown_tag: return "unknown_tag";
+    case Rejection::too_short: return "too_short";
+    case Rejection::too_many_lines: return "too_many_lines";
+    case Rejection::c05: return "c05";
+  }
+  return "unknown";
+}
+
+std::string_view comparison_id(Comparison comparison) {
+  switch (comparison) {
+    case Comparison::none: return "none";
+    case Comparison::identical: return "identical";
+    case Comparison::identical_cm90: return "identical_cm90";
+    case Comparison::identical_cm90_code: return "identical_cm90_other_return_code";
+    case Comparison::ghm_ghm: return "ghm_ghm";
+    case Comparison::ghm_cm90: return "ghm_cm90";
+    case Comparison::cm90_ghm: return "cm90_ghm";
+    case Comparison::cm90_cm90: return "cm90_cm90";
+  }
+  return "none";
+}
+
+}  // namespace talven::explain
