@@ -71,6 +71,14 @@ std::string run_talven_program(const std::string& input, const std::string& tabl
   return read_file(output);
 }
 
+std::string demo_table_codes(const std::string& path) {
+  const std::string source = std::string(TALVEN_SOURCE_DIR);
+  if (run_program("/bin/bash", {source + "/bench/extract-codes", source + "/data/demo-tables", path}) != 0) {
+    return "codes-not-extracted";
+  }
+  return path;
+}
+
 ExplainFiles::ExplainFiles() { write_explain_tables(tables); }
 
 ExplainFiles::ExplainFiles(const std::vector<std::string>& lines) : ExplainFiles() {

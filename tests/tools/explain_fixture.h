@@ -48,6 +48,10 @@ ToolRun run_tool(const std::vector<std::string>& arguments);
 std::string run_talven_program(const std::string& input, const std::string& tables,
                                const std::string& run_directory, const std::string& output);
 
+// Writes the code list of the demo table set (bench/extract-codes) to `path` and gives `path`,
+// for generated inputs whose codes the demo tables know.
+std::string demo_table_codes(const std::string& path);
+
 // A directory with the tables written in tables/, and an input file.
 struct ExplainFiles {
   TempDir dir;

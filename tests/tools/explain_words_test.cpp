@@ -263,6 +263,31 @@ TEST(ExplainWords, EveryNodeTestStatesItsQuestionTheValueItReadAndTheAnswer) {
   EXPECT_EQ(cma[0]["code"].text(), "C01   ");
 }
 
+TEST(ExplainWords, TheNamesFileGivesTheNodesOwnCommentAndTheBitsNames) {
+  test::ExplainFiles files({a04_line(Rum{.procedures = {"P001"}})});
+  const auto node_texts = [&files] {
+    const test::ToolRun run = test::run_tool({files.input, files.tables, "--json"});
+    const Json stay = only_stay(run);
+    std::vector<std::string> texts;
+    for (const Json& node : stay["tree"]["nodes"].items()) texts.push_back(node["text"].text());
+    return texts;
+  };
+  // Without a names file: bytes and masks.
+  EXPECT_EQ(node_texts(),
+            (std::vector<std::string>{
+                "noeud 0 - octet 0 des attributs du DP ? DP A01 : 0 : branche 0 -> noeud 1",
+                "noeud 1 - un acte a l'attribut octet 0 masque 0x80 ? acte P001 : oui -> noeud 5"}));
+  // With one (Latin-1, CR+LF, a line of another form skipped): node 0's comment, the bit's
+  // name for node 1, which has no comment.
+  test::write_file(files.tables + "/libelles.txt",
+                   "# names\r\nprocedure_bit 0 128 classant\r\nnode 0 Cat\351gorie du DP\r\n"
+                   "node x ?\r\n");
+  EXPECT_EQ(node_texts(),
+            (std::vector<std::string>{
+                "noeud 0 - Cat\351gorie du DP - DP A01 : 0 : branche 0 -> noeud 1",
+                "noeud 1 - un acte a l'attribut \"classant\" ? acte P001 : oui -> noeud 5"}));
+}
+
 TEST(ExplainWords, AReturnCodeSetByTheTreeNamesTheNodeAndTheQuestionThatLedThere) {
   // G01 has byte 0 = 2: node 0 leads to node 3, whose test 28 records grouping error 12 before
   // leaf 6, of return code 00.

@@ -10,6 +10,7 @@
 
 #include "platform/read_only_file.h"
 #include "support/test_files.h"
+#include "table_names.h"
 #include "table_texts.h"
 #include "tables/decision_tree.h"
 #include "tables/diagnosis_table.h"
@@ -135,6 +136,33 @@ TEST(TableSetTool, BuiltTablesReadAsWritten) {
     auto got = geographic_code(geographic, postcode);
     EXPECT_EQ(std::string(got.begin(), got.end()), code);
   }
+}
+
+TEST(TableSetTool, BuildWritesTheSourcesNamesBesideTheTables) {
+  test::TempDir source, tables;
+  write_sources(source);
+  ASSERT_EQ(build(source.path(), tables.path()), 0);
+  // The bit names of both attribute tables, and the comment of every node that has one, with a
+  // '#' inside a comment kept.
+  EXPECT_EQ(test::read_file(tables.file("libelles.txt")),
+            "# Names of the table set's attribute bits and comments of its tree nodes, from its text\n"
+            "# source. Written by talven-tables build; the grouper does not read this file.\n"
+            "diagnosis_bit 2 1 cma\n"
+            "diagnosis_bit 5 1 usable\n"
+            "diagnosis_bit 5 2 refused\n"
+            "procedure_bit 0 128 classifying\n"
+            "procedure_bit 16 1 usable\n"
+            "node 0 main DP: byte 3 has bit 0x40?\n"
+            "node 1 no\n"
+            "node 2 yes\n");
+  // A later build of a set without names leaves no older names behind.
+  test::write_file(source.file("arbredec.txt"), "version \"11\"\nnode 0 leaf cmd=5 ghm=7\n");
+  test::write_file(source.file("diag10cr.txt"), "version \"11\"\nattribute_size 8\nrecord 0 both=-\n");
+  test::write_file(source.file("actecara.txt"), "version \"11\"\nblock 2 record_length=17\nrecord 0 attributes=-\n");
+  std::string errors;
+  ASSERT_EQ(build(source.path(), tables.path(), &errors), 0) << errors;
+  const TableNames names = read_table_names(test::read_file(tables.file("libelles.txt")));
+  EXPECT_TRUE(names.empty());
 }
 
 TEST(TableSetTool, Mistakes) {

@@ -890,7 +890,9 @@ void write_summary_text(std::ostream& out, const RunSummary& s) {
   }
   out << "rejets :\n";
   for (int r = 0; r < rejection_kinds; ++r) {
-    out << "  " << rejection_words(static_cast<Rejection>(r)) << " : " << s.rejections[static_cast<std::size_t>(r)] << "\n";
+    out << "  " << rejection_words(static_cast<Rejection>(r)) << " : " << s.rejections[static_cast<std::size_t>(r)];
+    if (static_cast<Rejection>(r) == Rejection::c05) out << " (" << s.c05_lines << " lignes)";
+    out << "\n";
   }
   if (s.clinic_lines) {
     out << "conformit\303\251 du groupage (lignes B) :\n";
@@ -977,6 +979,7 @@ void write_summary_json(std::ostream& out, const RunSummary& s) {
     for (int k = 0; k < rejection_kinds; ++k) {
       r.member(rejection_id(static_cast<Rejection>(k)), s.rejections[static_cast<std::size_t>(k)]);
     }
+    r.member("c05_lines", s.c05_lines);
     r.close();
   }
   if (s.clinic_lines) {

@@ -38,6 +38,7 @@ void RunSummary::add(const StayExplanation& stay) {
       return;
     case Outcome::c05:
       ++rejections[static_cast<std::size_t>(Rejection::c05)];
+      c05_lines += static_cast<long>(stay.lines.size());
       break;
     case Outcome::grouped:
       break;

@@ -42,6 +42,7 @@ class RunSummary {
   std::map<std::string, long> return_codes;  // over the grouped stays
   std::map<int, ErrorCount> rum_errors;
   std::array<long, rejection_kinds> rejections{};  // lines (stays for too_many_lines and c05)
+  long c05_lines = 0;  // the lines of the C05 stays, talvenp.log's rejected records
   std::array<long, comparison_kinds> comparisons{};  // stays of B lines, by Comparison
   long inconsistent_stays = 0;     // clinic grouping inconsistent between the lines ("ZZZ")
   bool clinic_lines = false;       // the input holds B lines
