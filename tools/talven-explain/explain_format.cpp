@@ -251,9 +251,19 @@ std::string final_rule_sentence(const StayExplanation& stay) {
 
 namespace {
 
+// The kind of an error as the text says it.
+std::string_view kind_words(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::rum: return "rum";
+    case ErrorKind::grouping: return "groupage";
+    case ErrorKind::general: return "g\303\251n\303\251rale";
+  }
+  return "";
+}
+
 std::string error_text(const StayExplanation& stay, const ErrorFacts& error,
                        const TableNames* names) {
-  std::string text = std::string(kind_name(error.kind)) + " " + std::to_string(error.code);
+  std::string text = std::string(kind_words(error.kind)) + " " + std::to_string(error.code);
   if (error.kind == ErrorKind::rum) {
     text += ", RUM " + std::to_string(error.rum) + " (ligne " +
             std::to_string(stay.first_line + error.rum) + ")";
