@@ -121,6 +121,49 @@ TEST(ExplainSummary, CountsOfASmallInputAreTheOnesWrittenByHand) {
   }
 }
 
+TEST(ExplainSummary, DuplicatesAreFoundForNumbersOfDigitsAndOfOtherCharacters) {
+  std::vector<std::string> lines;
+  const auto add = [&lines](const std::vector<std::string>& stay) {
+    lines.insert(lines.end(), stay.begin(), stay.end());
+  };
+  add({a04_line(Rum{.rss = "00000A1"})});
+  add(chained({Rum{.rss = "0000009"}, Rum{.rss = "0000009", .unit = "0002"}}));
+  add({a04_line(Rum{.rss = "0000010"})});
+  add({a04_line(Rum{.rss = "00000A1"})});
+  add(chained({Rum{.rss = "0000009"}, Rum{.rss = "0000009", .unit = "0002"}}));
+  test::ExplainFiles files(lines);
+  const test::ToolRun run = test::run_tool({files.input, files.tables, "--summary", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Json summary = summary_of(run);
+  std::vector<std::string> found;
+  for (const Json& d : summary["duplicates"].items()) {
+    std::string text = d["rss"].text();
+    for (const Json& stay : d["stays"].items()) {
+      text += " " + std::to_string(stay["first_line"].number()) + "-" +
+              std::to_string(stay["last_line"].number());
+    }
+    found.push_back(text);
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"0000009 2-3 6-7", "00000A1 1-1 5-5"}));
+}
+
+TEST(ExplainSummary, AStayOfAnRssNumberMetBeforeNamesTheEarlierStay) {
+  test::ExplainFiles files(summary_lines());
+  const test::ToolRun run = test::run_tool({files.input, files.tables, "--json", "--rss", "1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<Json> stays = run.stays();
+  ASSERT_EQ(stays.size(), 2u);
+  EXPECT_EQ(stays[0]["earlier_stays"].size(), 0u);
+  ASSERT_EQ(stays[1]["earlier_stays"].size(), 1u);
+  EXPECT_EQ(stays[1]["earlier_stays"][0]["first_line"].number(), 1);
+  EXPECT_EQ(stays[1]["earlier_stays"][0]["last_line"].number(), 1);
+  const test::ToolRun text = test::run_tool({files.input, files.tables, "--rss", "1"});
+  EXPECT_NE(text.out.find("  num\303\251ro RSS d\303\251j\303\240 vu : s\303\251jour de la ligne 1 "
+                          "(s\303\251jour scind\303\251 ou envoy\303\251 deux fois ?)\n"),
+            std::string::npos)
+      << text.out;
+}
+
 TEST(ExplainSummary, ErrorsOnlyKeepsTheStaysNotGroupedCleanlyAndWarningsAddsTheirWarnings) {
   test::ExplainFiles files(summary_lines());
   struct Case {

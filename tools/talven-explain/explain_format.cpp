@@ -612,6 +612,15 @@ void write_text(std::ostream& out, const StayExplanation& stay, const TableNames
         << ", lues pour le m\303\252me num\303\251ro RSS avant elle, perdues avec elle (sans "
            "enregistrement propre)\n";
   }
+  if (!stay.earlier_stays.empty()) {
+    out << "  num\303\251ro RSS d\303\251j\303\240 vu : ";
+    for (std::size_t k = 0; k < stay.earlier_stays.size(); ++k) {
+      if (k > 0) out << ", ";
+      const auto& [first, last] = stay.earlier_stays[k];
+      out << (first == last ? "s\303\251jour de la " : "s\303\251jour des ") << lines_text(first, last);
+    }
+    out << " (s\303\251jour scind\303\251 ou envoy\303\251 deux fois ?)\n";
+  }
   if (stay.reached_pipeline) write_grouping_text(out, stay, names);
   if (stay.run_status != 0) out << "  le traitement s'est arr\303\252t\303\251 ici, statut " << stay.run_status << "\n";
   const bool rejection = stay.outcome != Outcome::grouped && stay.outcome != Outcome::c05;
@@ -808,6 +817,16 @@ void write_json(std::ostream& out, const StayExplanation& stay, const TableNames
     }
   }
 
+  o.key("earlier_stays");
+  json += '[';
+  for (std::size_t k = 0; k < stay.earlier_stays.size(); ++k) {
+    if (k > 0) json += ',';
+    JsonObject e(json);
+    e.member("first_line", stay.earlier_stays[k].first);
+    e.member("last_line", stay.earlier_stays[k].second);
+    e.close();
+  }
+  json += ']';
   o.member("run_status", long{stay.run_status});
   // An RSA line for a stay, a rejection record for a rejection; the other one is null.
   if (stay.record && !rejection) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -180,7 +181,9 @@ class Explainer {
     pending_.push_back(std::move(stay));
     // A stay's RSA record is flushed before talven is done with it; a rejection record goes out
     // with the next flush.
-    if (pending_.back().wants_record && pending_.back().outcome == Outcome::grouped) pump();
+    if (reads_records_ && pending_.back().wants_record && pending_.back().outcome == Outcome::grouped) {
+      pump();
+    }
     print_ready(false);
     return !interrupted() && !output_failed();
   }
@@ -190,7 +193,7 @@ class Explainer {
 
   // After the run: the output file is closed and complete.
   void finish() {
-    pump();
+    if (reads_records_) pump();
     print_ready(true);
     if (options_.summary) {
       if (options_.json) {
@@ -216,8 +219,8 @@ class Explainer {
   bool consistent() const { return consistent_; }
 
  private:
-  static bool complete(const StayExplanation& stay) {
-    return !stay.wants_record || stay.record.has_value();
+  bool complete(const StayExplanation& stay) const {
+    return !reads_records_ || !stay.wants_record || stay.record.has_value();
   }
 
   void pump() {
@@ -255,9 +258,14 @@ class Explainer {
   void print_ready(bool all) {
     while (!pending_.empty() && (all || complete(pending_.front()))) {
       StayExplanation& stay = pending_.front();
-      if (stay.wants_record && !stay.record) {
+      if (reads_records_ && stay.wants_record && !stay.record) {
         err_ << "talven-explain: no record in the output file for line " << stay.last_line << "\n";
         consistent_ = false;
+      }
+      if (!options_.summary && (stay.outcome == Outcome::grouped || stay.outcome == Outcome::c05)) {
+        auto& earlier = stays_of_rss_[stay.rss_number];
+        stay.earlier_stays = earlier;
+        earlier.emplace_back(stay.first_line, stay.last_line);
       }
       if (wanted(stay)) {
         if (options_.summary) {
@@ -310,6 +318,10 @@ class Explainer {
   const ExplainOptions& options_;
   const TableNames* names_;
   RunSummary summary_;
+  // The summary needs no record: the output file is then not read back.
+  bool reads_records_ = !options_.summary;
+  // The stays of each RSS number met so far (not kept for --summary, which has its own).
+  std::unordered_map<std::string, std::vector<std::pair<long, long>>> stays_of_rss_;
   std::ostream& out_;
   std::ostream& err_;
   OutputRecords records_;
@@ -459,7 +471,8 @@ int run_explain_tool(const std::vector<std::string>& arguments, std::ostream& ou
     // talven's run files go to the private directory, never to the user's run directory.
     const ScopedVariable run_directory("TALVEN_RUN_DIR", directory.path());
     StayRecorder recorder(
-        [&explainer](StayExplanation&& stay) { return explainer.accept(std::move(stay)); });
+        [&explainer](StayExplanation&& stay) { return explainer.accept(std::move(stay)); },
+        options.summary ? StayRecorder::Detail::counts : StayRecorder::Detail::full);
     std::vector<std::string> strings{"talven", options.input, output_path, options.tables};
     std::vector<char*> argv;
     for (std::string& s : strings) argv.push_back(s.data());

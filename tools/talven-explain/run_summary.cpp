@@ -1,7 +1,7 @@
 #include "run_summary.h"
 
 #include <algorithm>
-#include <set>
+#include <bitset>
 
 namespace talven::explain {
 namespace {
@@ -24,6 +24,23 @@ uint32_t line_number(long line) {
   return static_cast<uint32_t>(std::clamp<long>(line, 0, UINT32_MAX));
 }
 
+// The value of an RSS number of 7 digits, or -1.
+long rss_value(const std::string& rss) {
+  if (rss.size() != 7) return -1;
+  long value = 0;
+  for (char c : rss) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::string rss_text(uint64_t value) {
+  std::string text(7, '0');
+  for (std::size_t k = 7; k-- > 0; value /= 10) text[k] = static_cast<char>('0' + value % 10);
+  return text;
+}
+
 }  // namespace
 
 void RunSummary::add(const StayExplanation& stay) {
@@ -44,19 +61,34 @@ void RunSummary::add(const StayExplanation& stay) {
       break;
   }
   ++stays;
-  seen_.push_back(Seen{packed_rss(stay.rss_number), line_number(stay.first_line),
-                       line_number(stay.last_line)});
+  const long number = rss_value(stay.rss_number);
+  const uint32_t first = line_number(stay.first_line);
+  const uint32_t last = std::max(first, line_number(stay.last_line));
+  if (number >= 0 && last - first < 255) {
+    numbered_.push_back(static_cast<uint64_t>(number) << 40 | static_cast<uint64_t>(first) << 8 |
+                        (last - first + 1));
+  } else {
+    others_.push_back(Seen{packed_rss(stay.rss_number), first, last});
+  }
   for (const LineFacts& line : stay.lines) {
     if (line.clinic_grouping != blank_clinic_grouping) clinic_lines = true;
   }
 
-  std::set<int> codes;
+  // The codes met in this stay, as bits (codes are 1 to 99).
+  std::bitset<128> codes;
   for (const ErrorFacts& error : stay.errors) {
     if (error.kind != ErrorKind::rum) continue;
     ErrorCount& count = rum_errors[error.code];
     ++count.errors;
-    if (codes.insert(error.code).second) ++count.stays;
+    if (error.code < 0 || error.code >= 128) {
+      ++count.stays;  // no code of the controls: counted as met once
+    } else if (!codes.test(static_cast<std::size_t>(error.code))) {
+      codes.set(static_cast<std::size_t>(error.code));
+      ++count.stays;
+    }
   }
+  const bool any_rum_error = std::any_of(stay.errors.begin(), stay.errors.end(),
+                                         [](const ErrorFacts& e) { return e.kind == ErrorKind::rum; });
   if (stay.outcome != Outcome::grouped || !stay.wants_record) return;
 
   ++grouped;
@@ -64,7 +96,7 @@ void RunSummary::add(const StayExplanation& stay) {
   ++return_codes[code];
   if (stay.return_code != 0) {
     ++grouped_in_error;
-  } else if (codes.empty()) {
+  } else if (!any_rum_error) {
     ++grouped_clean;
   } else {
     ++grouped_with_warnings;
@@ -77,11 +109,26 @@ void RunSummary::add(const StayExplanation& stay) {
 }
 
 std::vector<DuplicateFacts> RunSummary::duplicates() const {
-  std::vector<Seen> sorted = seen_;
+  std::vector<DuplicateFacts> out;
+  std::vector<uint64_t>& numbers = numbered_;
+  std::sort(numbers.begin(), numbers.end());
+  for (std::size_t k = 0; k < numbers.size();) {
+    std::size_t end = k + 1;
+    while (end < numbers.size() && numbers[end] >> 40 == numbers[k] >> 40) ++end;
+    if (end - k > 1) {
+      DuplicateFacts facts{rss_text(numbers[k] >> 40), {}};
+      for (std::size_t i = k; i < end; ++i) {
+        const long first = static_cast<long>(numbers[i] >> 8 & UINT32_MAX);
+        facts.stays.emplace_back(first, first + static_cast<long>(numbers[i] & 0xFF) - 1);
+      }
+      out.push_back(std::move(facts));
+    }
+    k = end;
+  }
+  std::vector<Seen>& sorted = others_;
   std::sort(sorted.begin(), sorted.end(), [](const Seen& a, const Seen& b) {
     return a.rss != b.rss ? a.rss < b.rss : a.first_line < b.first_line;
   });
-  std::vector<DuplicateFacts> out;
   for (std::size_t k = 0; k < sorted.size();) {
     std::size_t end = k + 1;
     while (end < sorted.size() && sorted[end].rss == sorted[k].rss) ++end;
@@ -92,6 +139,9 @@ std::vector<DuplicateFacts> RunSummary::duplicates() const {
     }
     k = end;
   }
+  std::sort(out.begin(), out.end(), [](const DuplicateFacts& a, const DuplicateFacts& b) {
+    return a.rss_number < b.rss_number;
+  });
   return out;
 }
 

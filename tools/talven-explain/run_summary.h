@@ -47,18 +47,22 @@ class RunSummary {
   long inconsistent_stays = 0;     // clinic grouping inconsistent between the lines ("ZZZ")
   bool clinic_lines = false;       // the input holds B lines
 
-  // The RSS numbers met in more than one stay, in the order of their numbers.
+  // The RSS numbers met in more than one stay, in the order of their numbers. Sorts what it
+  // kept of the stays in place, so that it needs no copy of it.
   std::vector<DuplicateFacts> duplicates() const;
 
  private:
-  // 7 characters of the RSS number packed in 56 bits, the stay's first and last lines: 16 bytes
-  // a stay, the only part of the summary that grows with the input.
+  // The stays met, the only part of the summary that grows with the input. An RSS number of 7
+  // digits, as nearly all are, takes 8 bytes: the number (24 bits), the first line (32 bits)
+  // and the number of lines (8 bits), in that order, so that sorting groups the numbers.
+  mutable std::vector<uint64_t> numbered_;  // sorted in place by duplicates()
+  // Any other RSS number: its 7 characters (56 bits), the first and last lines; 16 bytes.
   struct Seen {
     uint64_t rss;
     uint32_t first_line;
     uint32_t last_line;
   };
-  std::vector<Seen> seen_;
+  mutable std::vector<Seen> others_;
 };
 
 std::string_view rejection_id(Rejection rejection);

@@ -153,6 +153,9 @@ struct StayExplanation {
   ListFacts lists;
 
   ComparisonFacts comparison;  // stays with B lines and a record only
+  // The earlier stays of the same RSS number (first and last lines), in input order: a stay
+  // split or sent twice.
+  std::vector<std::pair<long, long>> earlier_stays;
 
   int run_status = 0;  // non-zero: the run ended with this status while handling it
 

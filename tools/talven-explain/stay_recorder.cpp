@@ -92,8 +92,8 @@ bool is_das_code(int code) { return code == 42 || code == 70 || code == 71; }
 
 }  // namespace
 
-StayRecorder::StayRecorder(Sink sink) : sink_(std::move(sink)) {
-  grouping_.context().observer = this;
+StayRecorder::StayRecorder(Sink sink, Detail detail) : sink_(std::move(sink)), detail_(detail) {
+  if (detail_ == Detail::full) grouping_.context().observer = this;
   grouping_.context().workspace.errors.observer = this;
 }
 
@@ -330,7 +330,7 @@ void StayRecorder::on_error(ErrorKind kind, int code, int rum, ErrorPlace place)
   error.code = code;
   error.rum = kind == ErrorKind::rum ? rum : 0;
   error.place = place;
-  if (kind == ErrorKind::rum) read_judged_fields(error);
+  if (kind == ErrorKind::rum && detail_ == Detail::full) read_judged_fields(error);
   if (kind == ErrorKind::grouping) {
     // The leaf records its return code after the walk reports the leaf; every other grouping
     // error comes from a test 28 node.

@@ -28,7 +28,11 @@ class StayRecorder final : public StayHandler,
   // false to stop: the run then ends at the next stay, with status `stop_status`.
   using Sink = std::function<bool(StayExplanation&&)>;
   static constexpr int stop_status = 1;
-  explicit StayRecorder(Sink sink);
+  // What the recorder gathers: everything, or, for a run summary, what the summary counts (the
+  // lines, the result, the error codes, the comparison): the grouping is then not observed,
+  // and runs as in talven.
+  enum class Detail { full, counts };
+  explicit StayRecorder(Sink sink, Detail detail = Detail::full);
   StayRecorder(const StayRecorder&) = delete;
   StayRecorder& operator=(const StayRecorder&) = delete;
 
@@ -53,6 +57,7 @@ class StayRecorder final : public StayHandler,
   WalkFacts& walk();  // the walk of the stay being handled, begun at its first event
 
   Sink sink_;
+  Detail detail_;
   GroupingStayHandler grouping_;
   StayExplanation current_;  // the stay being handled
   bool in_stay_ = false;

@@ -1,5 +1,6 @@
 #include "table_set_tool.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
