@@ -545,6 +545,19 @@ void json_walk(std::string& out, const StayExplanation& stay, const TableNames* 
   o.close();
 }
 
+// Stays as their first and last lines: [{"first_line":..,"last_line":..},...].
+void json_line_spans(std::string& json, const std::vector<std::pair<long, long>>& spans) {
+  json += '[';
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    if (k > 0) json += ',';
+    JsonObject l(json);
+    l.member("first_line", spans[k].first);
+    l.member("last_line", spans[k].second);
+    l.close();
+  }
+  json += ']';
+}
+
 void json_comparison(std::string& json, JsonObject& o, const StayExplanation& stay) {
   const auto clinic = clinic_fields(stay);
   if (!clinic) {
@@ -818,15 +831,7 @@ void write_json(std::ostream& out, const StayExplanation& stay, const TableNames
   }
 
   o.key("earlier_stays");
-  json += '[';
-  for (std::size_t k = 0; k < stay.earlier_stays.size(); ++k) {
-    if (k > 0) json += ',';
-    JsonObject e(json);
-    e.member("first_line", stay.earlier_stays[k].first);
-    e.member("last_line", stay.earlier_stays[k].second);
-    e.close();
-  }
-  json += ']';
+  json_line_spans(json, stay.earlier_stays);
   o.member("run_status", long{stay.run_status});
   // An RSA line for a stay, a rejection record for a rejection; the other one is null.
   if (stay.record && !rejection) {
@@ -1031,15 +1036,7 @@ void write_summary_json(std::ostream& out, const RunSummary& s) {
     JsonObject dj(json);
     dj.member("rss", d.rss_number);
     dj.key("stays");
-    json += '[';
-    for (std::size_t k = 0; k < d.stays.size(); ++k) {
-      if (k > 0) json += ',';
-      JsonObject l(json);
-      l.member("first_line", d.stays[k].first);
-      l.member("last_line", d.stays[k].second);
-      l.close();
-    }
-    json += ']';
+    json_line_spans(json, d.stays);
     dj.close();
   }
   json += ']';
