@@ -740,7 +740,7 @@ void write_json(std::ostream& out, const StayExplanation& stay, const TableNames
       if (error.table_bits) {
         e.key("table_bits");
         JsonObject b(json);
-        b.member("byte", long{error.table_bits->byte});
+        b.member("byte", static_cast<long>(error.table_bits->byte));
         b.member("value", long{error.table_bits->value});
         b.member("usable", error.table_bits->usable);
         b.member("refused", error.table_bits->refused);

@@ -20,8 +20,10 @@ std::string unpacked_rss(uint64_t key) {
   return rss;
 }
 
+// A line number in 32 bits (a long may be 32 bits or 64).
 uint32_t line_number(long line) {
-  return static_cast<uint32_t>(std::clamp<long>(line, 0, UINT32_MAX));
+  if (line < 0) return 0;
+  return static_cast<uint32_t>(std::min<unsigned long long>(static_cast<unsigned long long>(line), UINT32_MAX));
 }
 
 // The value of an RSS number of 7 digits, or -1.
