@@ -96,8 +96,8 @@ TEST(ExplainSameResults, GeneratedMonth) {
   // rejected lines, with the codes of the demo tables.
   test::TempDir dir;
   const std::string input = dir.file("generated.rss");
-  ASSERT_EQ(test::run_program(BENCH_GENERATOR, {"--stays", "23000", "--seed", "7", "--codes",
-                                                test::demo_table_codes(dir.file("codes.txt")), input}),
+  ASSERT_EQ(test::run_program(BENCH_GENERATOR,
+                              test::generator_arguments(23000, 7, dir.file("codes.txt"), input)),
             0);
   expect_same_as_talven(input, tables);
 #endif

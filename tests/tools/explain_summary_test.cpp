@@ -303,8 +303,8 @@ TEST(ExplainSummary, AgreesWithTheRunFilesOnAGeneratedMonth) {
   if (!std::filesystem::exists(demo_tables() + "/arbredec.tab")) GTEST_SKIP() << "demo tables not built";
   test::TempDir dir;
   const std::string input = dir.file("month.rss");
-  ASSERT_EQ(test::run_program(BENCH_GENERATOR, {"--stays", "23000", "--seed", "11", "--codes",
-                                                test::demo_table_codes(dir.file("codes.txt")), input}),
+  ASSERT_EQ(test::run_program(BENCH_GENERATOR,
+                              test::generator_arguments(23000, 11, dir.file("codes.txt"), input)),
             0);
   expect_summary_agrees_with_run_files(input, demo_tables());
 #endif
