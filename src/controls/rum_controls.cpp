@@ -439,9 +439,6 @@ int procedure_count_control(const RumCheck& c) {
 // usable (value 1) and refusal (value 2) bits of byte 5 of its table attributes.
 constexpr std::string_view diagnosis_picture = "X99++Z";
 constexpr std::string_view blank_diagnosis = "      ";
-constexpr unsigned diagnosis_bits_byte = 5;
-constexpr uint8_t usable_bit = 1;
-constexpr uint8_t refusal_bit = 2;
 
 // Codes of an associated diagnosis; the DR has numbers of its own for the same three faults.
 struct AssociatedCodes {
@@ -569,7 +566,6 @@ void diagnosis_control(RumCheck& c) {
 // Procedures: an empty slot is skipped; otherwise its form, then the usable (value 1) and
 // refusal (value 2) bits of byte 16 of its table attributes.
 constexpr std::string_view procedure_picture = "X999";
-constexpr unsigned procedure_bits_byte = 16;
 
 // A code whose every position its picture character accepts fills the picture: the picture
 // check then holds, and only another code needs it.
@@ -689,6 +685,14 @@ void run_controls(StayWorkspace& workspace, const LocalTime& now) {
                     check_one_rum(workspace, r, count, *dates, first_dates, previous_dates, today));
     previous_dates = dates;
   }
+}
+
+int das_control_code(const DiagnosisCode& code, const DiagnosisInfo& info) {
+  return associated_diagnosis_code<das_codes>(code, std::span<const DiagnosisInfo>(&info, 1), 0);
+}
+
+int procedure_control_code(const ProcedureCode& code, const ProcedureInfo& info) {
+  return procedure_code(code, info);
 }
 
 }  // namespace talven

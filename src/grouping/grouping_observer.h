@@ -3,6 +3,7 @@
 // method has an empty default, so an observer overrides only what it wants. The pipeline and the
 // walk hold an optional pointer to one and test it once per event: with no observer attached
 // the grouping costs nothing more.
+#include <array>
 #include <cstdint>
 
 #include "tables/decision_tree.h"
@@ -10,6 +11,34 @@
 namespace talven {
 
 struct StayWorkspace;  // stay/stay_workspace.h
+
+// What a node test read of the stay, as the test itself read it. Which value is which depends
+// on the test: `value` is the one it compared (an attribute byte, the age in years, the sex,
+// the length of stay, ...), `second` the other one that some tests read (the age in days, the
+// DR's attribute byte beside whether the DR counts, the number of classifying procedures).
+// `entries` are the list entries (DiagnosisList or ProcedureList) that decided the answer: the
+// ones found with the attribute, the CMA found, the first one lacking the attribute.
+struct NodeReading {
+  long value = 0;
+  long second = 0;
+  bool has_value = false;
+  bool has_second = false;
+  int entry_count = 0;
+  std::array<int16_t, 2> entries{};
+
+  void read(long v) {
+    value = v;
+    has_value = true;
+  }
+  void read_second(long v) {
+    second = v;
+    has_second = true;
+  }
+  void found(int entry) {
+    if (entry_count >= static_cast<int>(entries.size())) return;
+    entries[static_cast<std::size_t>(entry_count++)] = static_cast<int16_t>(entry);
+  }
+};
 
 // One test node run by the walk.
 struct NodeVisit {
@@ -40,6 +69,10 @@ class GroupingObserver {
   virtual void on_main_rum(int /*main_rum*/, char /*rum_class*/) {}
   // A test node was run; called before the walk checks the result.
   virtual void on_node(const NodeVisit& /*visit*/) {}
+  // The same, with what the node's test read; by default, on_node.
+  virtual void on_node_read(const NodeVisit& visit, const NodeReading& /*reading*/) {
+    on_node(visit);
+  }
   // The walk reached leaf `number` and takes its values.
   virtual void on_leaf(long /*number*/, const TreeNode& /*leaf*/) {}
   // The walk failed at node `number` (for node_not_admissible and move_limit: the node whose

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #include "base/decimal.h"
 #include "base/error_codes.h"
@@ -173,12 +174,14 @@ int16_t walk(StayWorkspace& workspace, const GroupingTables& tables, GroupingRes
   long moves = 0;
   while (node.test != leaf_test) {
     int16_t r = 0;
+    // What the test read is kept only for an observer.
+    std::conditional_t<Observed, NodeReading, NoReading> reading;
     if (!run_node_test(state, node.test, static_cast<unsigned>(node.p1), static_cast<unsigned>(node.p2),
-                       r)) [[unlikely]] {
+                       r, reading)) [[unlikely]] {
       return fail(WalkFailure::unknown_test);
     }
     const long next = static_cast<long>(node.child_base) + r;
-    if constexpr (Observed) observer->on_node(NodeVisit{number, node, r, next});
+    if constexpr (Observed) observer->on_node_read(NodeVisit{number, node, r, next}, reading);
 
     if (r > node.p3 && node.test != long_jump_test) [[unlikely]] {
       return fail(WalkFailure::result_above_p3);
@@ -206,12 +209,19 @@ int16_t walk(StayWorkspace& workspace, const GroupingTables& tables, GroupingRes
   return leaf.p1;
 }
 
+// The observed walk, kept out of the usual one so that what it gathers for its observer leaves
+// the usual walk's code as it is.
+[[gnu::noinline]] int16_t observed_walk(StayWorkspace& workspace, const GroupingTables& tables,
+                                        GroupingResult& result, GroupingObserver* observer) {
+  return walk<true, false>(workspace, tables, result, observer, tree_nodes(tables.tree));
+}
+
 }  // namespace
 
 int16_t walk_decision_tree(StayWorkspace& workspace, const GroupingTables& tables,
                            GroupingResult& result, GroupingObserver* observer) {
+  if (observer != nullptr) [[unlikely]] return observed_walk(workspace, tables, result, observer);
   const TreeNodes tree = tree_nodes(tables.tree);
-  if (observer != nullptr) [[unlikely]] return walk<true, false>(workspace, tables, result, observer, tree);
   if (tree.in_place == nullptr) [[unlikely]] return walk<false, false>(workspace, tables, result, nullptr, tree);
   return walk<false, true>(workspace, tables, result, nullptr, tree);
 }

@@ -71,6 +71,21 @@ std::string run_talven_program(const std::string& input, const std::string& tabl
   return read_file(output);
 }
 
+std::vector<std::string> generator_arguments(int stays, int seed, const std::string& codes,
+                                             const std::string& output) {
+  std::vector<std::string> arguments{"--stays", std::to_string(stays), "--seed", std::to_string(seed)};
+#ifndef _WIN32
+  const std::string source = std::string(TALVEN_SOURCE_DIR);
+  if (run_program("/bin/bash", {source + "/bench/extract-codes", source + "/data/demo-tables", codes}) == 0) {
+    arguments.insert(arguments.end(), {"--codes", codes});
+  }
+#else
+  (void)codes;
+#endif
+  arguments.push_back(output);
+  return arguments;
+}
+
 ExplainFiles::ExplainFiles() { write_explain_tables(tables); }
 
 ExplainFiles::ExplainFiles(const std::vector<std::string>& lines) : ExplainFiles() {

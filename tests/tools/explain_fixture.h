@@ -48,6 +48,12 @@ ToolRun run_tool(const std::vector<std::string>& arguments);
 std::string run_talven_program(const std::string& input, const std::string& tables,
                                const std::string& run_directory, const std::string& output);
 
+// The generator's arguments for `stays` stays of seed `seed` written to `output`, with the code
+// list of the demo table set (bench/extract-codes, written to `codes`) where a POSIX shell can
+// extract it, so that the demo tables know the codes; else with the generator's own codes.
+std::vector<std::string> generator_arguments(int stays, int seed, const std::string& codes,
+                                             const std::string& output);
+
 // A directory with the tables written in tables/, and an input file.
 struct ExplainFiles {
   TempDir dir;

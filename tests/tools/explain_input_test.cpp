@@ -49,11 +49,11 @@ TEST(ExplainInput, EveryLineIsAccountedForInInputOrder) {
   };
   const Expected expected[] = {
       {"0000011", "grouped", 1, 1, 0, 0, ""},
-      {"0000012", "rejected", 3, 3, 2, 2, "its format tag \"X04\" is none of A04, A05, B04, B05"},
-      {"0000013", "rejected", 4, 4, 0, 0, "it holds 79 characters, fewer than 80"},
+      {"0000012", "rejected", 3, 3, 2, 2, "sa version \"X04\" n'est ni A04, ni A05, ni B04, ni B05"},
+      {"0000013", "rejected", 4, 4, 0, 0, "elle compte 79 caract\350res, moins de 80"},
       {"0000014", "c05", 5, 5, 0, 0, ""},
       {"0000015", "too_many_lines", 6, 31, 0, 0,
-       "its RSS number is carried by 26 consecutive lines, more than 25"},
+       "son num\351ro RSS est port\351 par 26 lignes qui se suivent, plus de 25"},
       {"0000016", "grouped", 32, 32, 0, 0, ""},
   };
   for (std::size_t k = 0; k < stays.size(); ++k) {
@@ -123,7 +123,8 @@ TEST(ExplainInput, RssNumbersMatchAsTextOrAsNumbers) {
 TEST(ExplainInput, WrongArgumentsAndAFailedRunAreReported) {
   ExplainFiles files(stream_lines());
   const std::string usage =
-      "usage: talven-explain INPUT TABLESDIR [--rss NUMBER]... [--json]\n"
+      "usage: talven-explain INPUT TABLESDIR [--rss NUMBER]... [--errors-only [--warnings]]\n"
+      "                      [--summary] [--json]\n"
       "       talven-explain --help | --version\n";
   struct Case {
     std::vector<std::string> arguments;
@@ -140,6 +141,9 @@ TEST(ExplainInput, WrongArgumentsAndAFailedRunAreReported) {
       {{files.input, files.tables, "--all"}, 2, "talven-explain: unknown option --all\n" + usage},
       // --help and --version are answered only alone.
       {{"--version", files.input}, 2, "talven-explain: unknown option --version\n" + usage},
+      {{files.input, files.tables, "--warnings"},
+       2,
+       "talven-explain: --warnings goes with --errors-only\n" + usage},
       {{files.input, files.dir.file("none")},
        1,
        "talven-explain: talven ended its run early, with status 1\n"

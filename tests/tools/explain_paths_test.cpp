@@ -236,19 +236,21 @@ TEST(ExplainPaths, TextOutputOfAStayInError) {
   const test::ToolRun run = test::run_tool({files.input, files.tables});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,
-            "RSS 0000001, lines 1-2: grouped in error: CMD 90, GHM 900, return code 17\n"
-            "  line 1: \"A04\", 101 characters, format 97\n"
-            "  line 2: \"A04\", 101 characters, format 97\n"
-            "  errors, in recording order:\n"
-            "    rum 41, RUM 0 (line 1): DP : caract\303\250re invalide\n"
-            "    rum 17, RUM 1 (line 2): sexe ni 1 ni 2  <- return code\n"
-            "  main RUM: not chosen (the stay stopped before the main unit choice)\n"
-            "  DiagnosisList, ProcedureList: not built\n"
-            "  the RSA takes the slots in workspace order (return code not 00): diagnoses 101, "
-            "(blank), A01, (blank); procedures none\n"
-            "  tree: not walked\n"
-            "  result: CMD 90, GHM 900, return code 17\n"
-            "  RSA: 0000001123456789205XXXXXXXXXXA04056         11909001702050   18 0320208  "
+            "RSS 0000001, lignes 1-2 : group\303\251 en erreur : CMD 90, GHM 900, code retour 17\n"
+            "  ligne 1 : \"A04\", 101 caract\303\250res, format 97\n"
+            "  ligne 2 : \"A04\", 101 caract\303\250res, format 97\n"
+            "  erreurs, dans l'ordre o\303\271 elles sont pos\303\251es :\n"
+            "    rum 41, RUM 0 (ligne 1) : DP \"101   \" : DP : caract\303\250re invalide\n"
+            "    rum 17, RUM 1 (ligne 2) : sexe \"3\" : sexe ni 1 ni 2  <- code retour\n"
+            "  RUM principal : non choisi (le s\303\251jour s'est arr\303\252t\303\251 avant le choix "
+            "de l'unit\303\251 principale)\n"
+            "  DiagnosisList, ProcedureList : non construites\n"
+            "  le RSA prend les codes dans l'ordre du s\303\251jour (code retour non 00) : diagnostics "
+            "101, (vide), A01, (vide) ; actes aucun\n"
+            "  arbre : non parcouru\n"
+            "  r\303\251sultat : CMD 90, GHM 900, code retour 17 (code retour 17 : le plus petit code "
+            "bloquant (1 \303\240 59) des erreurs des RUM, ici sur le RUM 1)\n"
+            "  RSA : 0000001123456789205XXXXXXXXXXA04056         11909001702050   18 0320208  "
             "0000004   75999    00000        101         0200A01         \n\n");
 }
 

@@ -84,7 +84,7 @@ TEST(ExplainSameResults, DemoInputs) {
   }
 }
 
-TEST(ExplainSameResults, GeneratedInput) {
+TEST(ExplainSameResults, GeneratedMonth) {
 #ifndef BENCH_GENERATOR
   GTEST_SKIP() << "the input generator is not built";
 #else
@@ -92,10 +92,13 @@ TEST(ExplainSameResults, GeneratedInput) {
   if (!std::filesystem::exists(tables + "/arbredec.tab")) {
     GTEST_SKIP() << "the demo tables are not built in " << tables;
   }
-  // 3000 stays of a clinic's mix: clean and faulty stays, B lines, refused and rejected lines.
+  // A month of a clinic, 23,000 stays of its mix: clean and faulty stays, B lines, refused and
+  // rejected lines, with the codes of the demo tables.
   test::TempDir dir;
   const std::string input = dir.file("generated.rss");
-  ASSERT_EQ(test::run_program(BENCH_GENERATOR, {"--stays", "3000", "--seed", "7", input}), 0);
+  ASSERT_EQ(test::run_program(BENCH_GENERATOR,
+                              test::generator_arguments(23000, 7, dir.file("codes.txt"), input)),
+            0);
   expect_same_as_talven(input, tables);
 #endif
 }

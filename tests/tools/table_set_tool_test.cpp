@@ -10,6 +10,7 @@
 
 #include "platform/read_only_file.h"
 #include "support/test_files.h"
+#include "table_names.h"
 #include "table_texts.h"
 #include "tables/decision_tree.h"
 #include "tables/diagnosis_table.h"
@@ -135,6 +136,33 @@ TEST(TableSetTool, BuiltTablesReadAsWritten) {
     auto got = geographic_code(geographic, postcode);
     EXPECT_EQ(std::string(got.begin(), got.end()), code);
   }
+}
+
+TEST(TableSetTool, BuildWritesTheSourcesNamesBesideTheTables) {
+  test::TempDir source, tables;
+  write_sources(source);
+  ASSERT_EQ(build(source.path(), tables.path()), 0);
+  // The bit names of both attribute tables, and the comment of every node that has one, with a
+  // '#' inside a comment kept.
+  EXPECT_EQ(test::read_file(tables.file("libelles.txt")),
+            "# Names of the table set's attribute bits and comments of its tree nodes, from its text\n"
+            "# source. Written by talven-tables build; the grouper does not read this file.\n"
+            "diagnosis_bit 2 1 cma\n"
+            "diagnosis_bit 5 1 usable\n"
+            "diagnosis_bit 5 2 refused\n"
+            "procedure_bit 0 128 classifying\n"
+            "procedure_bit 16 1 usable\n"
+            "node 0 main DP: byte 3 has bit 0x40?\n"
+            "node 1 no\n"
+            "node 2 yes\n");
+  // A later build of a set without names leaves no older names behind.
+  test::write_file(source.file("arbredec.txt"), "version \"11\"\nnode 0 leaf cmd=5 ghm=7\n");
+  test::write_file(source.file("diag10cr.txt"), "version \"11\"\nattribute_size 8\nrecord 0 both=-\n");
+  test::write_file(source.file("actecara.txt"), "version \"11\"\nblock 2 record_length=17\nrecord 0 attributes=-\n");
+  std::string errors;
+  ASSERT_EQ(build(source.path(), tables.path(), &errors), 0) << errors;
+  const TableNames names = read_table_names(test::read_file(tables.file("libelles.txt")));
+  EXPECT_TRUE(names.empty());
 }
 
 TEST(TableSetTool, Mistakes) {
@@ -355,13 +383,13 @@ TEST(TableSetTool, BuildReplacesTheSetWholeOrNotAtAll) {
   write_sources(source);
   ASSERT_EQ(build(source.path(), tables.path()), 0);
   const auto old_set = directory_content(tables.path());
-  ASSERT_EQ(old_set.size(), 4u);
+  ASSERT_EQ(old_set.size(), 5u);  // the four tables and libelles.txt
   std::string new_tree(tree_text);
   new_tree.replace(new_tree.find("ghm=8"), 5, "ghm=9");
   test::write_file(source.file("arbredec.txt"), new_tree);
 
   const FileSetSteps& real = real_file_steps();
-  for (int failing = 0; failing < 4; ++failing) {
+  for (int failing = 0; failing < 5; ++failing) {
     for (bool at_rename : {false, true}) {
       int calls = 0;
       FileSetSteps steps = real;
@@ -379,7 +407,10 @@ TEST(TableSetTool, BuildReplacesTheSetWholeOrNotAtAll) {
       }
       std::ostringstream out, err;
       EXPECT_EQ(build_table_set(source.path(), tables.path(), out, err, steps), 1);
-      const std::string target = table_path(tables.path(), table_kinds()[static_cast<std::size_t>(failing)].binary_name);
+      // The four tables in their order, then the names file.
+      const std::string target =
+          table_path(tables.path(), failing < 4 ? table_kinds()[static_cast<std::size_t>(failing)].binary_name
+                                                : std::string_view("libelles.txt"));
       EXPECT_EQ(err.str(), target + (at_rename ? ": cannot be replaced (Input/output error)\n"
                                                : ": cannot be written (No space left on device)\n") +
                                "nothing replaced: the old files are kept\n")
@@ -405,7 +436,7 @@ TEST(TableSetTool, BuildReplacesTheSetWholeOrNotAtAll) {
               std::string::npos) << err.str();
     EXPECT_NE(err.str().find("the set is mixed: the new " + tree + " beside old files; run the build again\n"),
               std::string::npos) << err.str();
-    EXPECT_EQ(directory_content(tables.path()).size(), 5u);  // the four files and the old tree
+    EXPECT_EQ(directory_content(tables.path()).size(), 6u);  // the five files and the old tree
   }
   ASSERT_EQ(build(source.path(), tables.path()), 0);
   for (const auto& entry : std::filesystem::directory_iterator(tables.path()))

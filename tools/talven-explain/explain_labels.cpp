@@ -110,39 +110,41 @@ std::string_view walk_failure_id(WalkFailure failure) {
 std::string walk_failure_text(const WalkFacts& walk) {
   if (!walk.failure) return {};
   const std::string nodes = std::to_string(walk.tree_nodes);
-  const std::string at = "node " + std::to_string(walk.failure_node);
+  const std::string at = "le noeud " + std::to_string(walk.failure_node);
   const NodeVisit* last = walk.nodes.empty() ? nullptr : &walk.nodes.back();
   switch (*walk.failure) {
     case WalkFailure::root_not_admissible:
-      return "node 0 does not lie within the tree (" + nodes + " nodes)";
+      return "le noeud 0 n'est pas dans l'arbre (" + nodes + " noeuds)";
     case WalkFailure::unknown_test:
       if (walk.failure_node_fields) {
-        return at + " names test " + std::to_string(walk.failure_node_fields->test) +
-               ", which is not one of 0 to 32";
+        return at + " nomme le test " + std::to_string(walk.failure_node_fields->test) +
+               ", qui n'est pas l'un des tests 0 \340 32";
       }
-      return at + " names a test that is not one of 0 to 32";
+      return at + " nomme un test qui n'est pas l'un des tests 0 \340 32";
     case WalkFailure::result_above_p3:
       if (last != nullptr) {
-        return "test " + std::to_string(last->node.test) + " at " + at + " gave " +
-               std::to_string(last->result) +
-               ", above the node's p3 = " + std::to_string(last->node.p3);
+        return "le test " + std::to_string(last->node.test) + " du noeud " +
+               std::to_string(walk.failure_node) + " donne " + std::to_string(last->result) +
+               ", plus que le p3 du noeud, " + std::to_string(last->node.p3);
       }
-      return "a test at " + at + " gave a result above the node's p3";
+      return "un test du noeud " + std::to_string(walk.failure_node) +
+             " donne plus que le p3 du noeud";
     case WalkFailure::node_not_admissible:
       if (last != nullptr) {
-        return "the branch of " + at + " leads to node " + std::to_string(last->next) +
-               ", which does not lie within the tree (" + nodes + " nodes)";
+        return "la branche du noeud " + std::to_string(walk.failure_node) + " m\350ne au noeud " +
+               std::to_string(last->next) + ", qui n'est pas dans l'arbre (" + nodes + " noeuds)";
       }
-      return "the branch of " + at + " leads outside the tree (" + nodes + " nodes)";
+      return "la branche du noeud " + std::to_string(walk.failure_node) +
+             " m\350ne hors de l'arbre (" + nodes + " noeuds)";
     case WalkFailure::move_limit:
-      return "the walk would make one move more than the tree has nodes (" + nodes +
-             "): its branches lead back to a node already visited";
+      return "le parcours ferait un pas de plus que l'arbre n'a de noeuds (" + nodes +
+             ") : ses branches reviennent \340 un noeud d\351j\340 vu";
     case WalkFailure::leaf_out_of_range: {
-      std::string text = "leaf " + std::to_string(walk.failure_node);
+      std::string text = "la feuille " + std::to_string(walk.failure_node);
       if (walk.failure_node_fields) text += " (" + node_text(*walk.failure_node_fields) + ")";
       return text +
-             " holds a return code or CMD of 100 or more, or a GHM of 1000 or more, which does "
-             "not fit its digits";
+             " porte un code retour ou une CMD de 100 ou plus, ou un GHM de 1000 ou plus, qui ne "
+             "tient pas dans ses chiffres";
     }
   }
   return {};

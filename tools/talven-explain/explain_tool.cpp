@@ -4,13 +4,17 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
 #include "explain_format.h"
 #include "run/run.h"
+#include "run_summary.h"
 #include "stay_recorder.h"
+#include "table_names.h"
 #include "talven/version.h"
 
 #ifndef _WIN32
@@ -21,15 +25,19 @@ namespace talven::explain {
 namespace {
 
 constexpr const char* usage_text =
-    "usage: talven-explain INPUT TABLESDIR [--rss NUMBER]... [--json]\n"
+    "usage: talven-explain INPUT TABLESDIR [--rss NUMBER]... [--errors-only [--warnings]]\n"
+    "                      [--summary] [--json]\n"
     "       talven-explain --help | --version\n";
 
 constexpr const char* help_text =
     "Groups INPUT with the tables of TABLESDIR as talven does and tells, for every stay, what\n"
     "became of it and why. talven's run files and output go to a private temporary directory,\n"
     "removed at the end.\n"
-    "  --rss NUMBER  only the stays of that RSS number (give it once per number)\n"
-    "  --json        one JSON object per stay per line\n";
+    "  --rss NUMBER   only the stays of that RSS number (give it once per number)\n"
+    "  --errors-only  only the stays whose return code is not 00, rejected lines and C05 stays\n"
+    "  --warnings     with --errors-only: also the stays grouped with warnings only\n"
+    "  --summary      one summary of the run instead of the stays\n"
+    "  --json         one JSON object per stay (or for the summary) per line\n";
 
 // The answer to --help or --version on `out`: 0 once written, 1 when it could not be.
 int answer_query(std::string_view text, std::ostream& out, std::ostream& err) {
@@ -159,8 +167,9 @@ bool is_rejection_record(std::string_view record) {
 class Explainer {
  public:
   Explainer(const ExplainOptions& options, std::ostream& out, std::ostream& err,
-            std::string output_path, const std::atomic<bool>* interrupt)
+            std::string output_path, const std::atomic<bool>* interrupt, const TableNames* names)
       : options_(options),
+        names_(names),
         out_(out),
         err_(err),
         records_(std::move(output_path)),
@@ -172,7 +181,9 @@ class Explainer {
     pending_.push_back(std::move(stay));
     // A stay's RSA record is flushed before talven is done with it; a rejection record goes out
     // with the next flush.
-    if (pending_.back().wants_record && pending_.back().outcome == Outcome::grouped) pump();
+    if (reads_records_ && pending_.back().wants_record && pending_.back().outcome == Outcome::grouped) {
+      pump();
+    }
     print_ready(false);
     return !interrupted() && !output_failed();
   }
@@ -182,8 +193,16 @@ class Explainer {
 
   // After the run: the output file is closed and complete.
   void finish() {
-    pump();
+    if (reads_records_) pump();
     print_ready(true);
+    if (options_.summary) {
+      if (options_.json) {
+        write_summary_json(out_, summary_);
+      } else {
+        write_summary_text(out_, summary_);
+      }
+      out_.flush();
+    }
     if (!stray_records_.empty()) {
       err_ << "talven-explain: the output file holds " << stray_records_.size()
            << " record(s) that no stay accounts for\n";
@@ -200,8 +219,8 @@ class Explainer {
   bool consistent() const { return consistent_; }
 
  private:
-  static bool complete(const StayExplanation& stay) {
-    return !stay.wants_record || stay.record.has_value();
+  bool complete(const StayExplanation& stay) const {
+    return !reads_records_ || !stay.wants_record || stay.record.has_value();
   }
 
   void pump() {
@@ -239,15 +258,22 @@ class Explainer {
   void print_ready(bool all) {
     while (!pending_.empty() && (all || complete(pending_.front()))) {
       StayExplanation& stay = pending_.front();
-      if (stay.wants_record && !stay.record) {
+      if (reads_records_ && stay.wants_record && !stay.record) {
         err_ << "talven-explain: no record in the output file for line " << stay.last_line << "\n";
         consistent_ = false;
       }
+      if (!options_.summary && (stay.outcome == Outcome::grouped || stay.outcome == Outcome::c05)) {
+        auto& earlier = stays_of_rss_[stay.rss_number];
+        stay.earlier_stays = earlier;
+        earlier.emplace_back(stay.first_line, stay.last_line);
+      }
       if (wanted(stay)) {
-        if (options_.json) {
-          write_json(out_, stay);
+        if (options_.summary) {
+          summary_.add(stay);
+        } else if (options_.json) {
+          write_json(out_, stay, names_);
         } else {
-          write_text(out_, stay);
+          write_text(out_, stay, names_);
           out_ << "\n";
         }
       }
@@ -257,7 +283,27 @@ class Explainer {
     out_.flush();
   }
 
+  // --errors-only keeps the stays not grouped cleanly: a return code other than 00, a rejection
+  // or a C05; --warnings adds the stays of return code 00 with `rum` warnings.
+  bool kept_by_outcome(const StayExplanation& stay) const {
+    if (!options_.errors_only) return true;
+    if (stay.outcome != Outcome::grouped || stay.return_code != 0) return true;
+    if (!options_.warnings) return false;
+    for (const ErrorFacts& error : stay.errors) {
+      if (error.kind == ErrorKind::rum) return true;
+    }
+    return false;
+  }
+
   bool wanted(const StayExplanation& stay) {
+    if (!kept_by_outcome(stay)) {
+      // Still matched for --rss, so that a named stay that is filtered out is not reported as
+      // missing.
+      for (std::size_t k = 0; k < options_.rss_numbers.size(); ++k) {
+        if (rss_matches(stay.rss_number, options_.rss_numbers[k])) matched_[k] = true;
+      }
+      return false;
+    }
     if (options_.rss_numbers.empty()) return true;
     bool any = false;
     for (std::size_t k = 0; k < options_.rss_numbers.size(); ++k) {
@@ -270,6 +316,12 @@ class Explainer {
   }
 
   const ExplainOptions& options_;
+  const TableNames* names_;
+  RunSummary summary_;
+  // The summary needs no record: the output file is then not read back.
+  bool reads_records_ = !options_.summary;
+  // The stays of each RSS number met so far (not kept for --summary, which has its own).
+  std::unordered_map<std::string, std::vector<std::pair<long, long>>> stays_of_rss_;
   std::ostream& out_;
   std::ostream& err_;
   OutputRecords records_;
@@ -339,6 +391,12 @@ bool parse_arguments(const std::vector<std::string>& arguments, ExplainOptions& 
     const std::string& argument = arguments[k];
     if (argument == "--json") {
       options.json = true;
+    } else if (argument == "--errors-only") {
+      options.errors_only = true;
+    } else if (argument == "--warnings") {
+      options.warnings = true;
+    } else if (argument == "--summary") {
+      options.summary = true;
     } else if (argument == "--rss") {
       if (k + 1 >= arguments.size() || trim_blanks(arguments[k + 1]).empty()) {
         error = "--rss needs an RSS number";
@@ -354,6 +412,10 @@ bool parse_arguments(const std::vector<std::string>& arguments, ExplainOptions& 
   }
   if (positional.size() != 2) {
     error = positional.size() < 2 ? "INPUT and TABLESDIR are needed" : "too many arguments";
+    return false;
+  }
+  if (options.warnings && !options.errors_only) {
+    error = "--warnings goes with --errors-only";
     return false;
   }
   options.input = positional[0];
@@ -391,14 +453,26 @@ int run_explain_tool(const std::vector<std::string>& arguments, std::ostream& ou
   }
   const std::string output_path = directory.file(output_name);
 
-  Explainer explainer(options, out, err, output_path, interrupt);
+  // The names of the table set, when talven-tables wrote them beside the tables.
+  std::optional<TableNames> names;
+  {
+    std::ifstream in(std::filesystem::path(options.tables.empty() ? "." : options.tables) /
+                         std::string(table_names_file),
+                     std::ios::binary);
+    if (in) {
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      names = read_table_names(text);
+    }
+  }
+  Explainer explainer(options, out, err, output_path, interrupt, names ? &*names : nullptr);
   int status = 0;
   RunFailure failure;
   {
     // talven's run files go to the private directory, never to the user's run directory.
     const ScopedVariable run_directory("TALVEN_RUN_DIR", directory.path());
     StayRecorder recorder(
-        [&explainer](StayExplanation&& stay) { return explainer.accept(std::move(stay)); });
+        [&explainer](StayExplanation&& stay) { return explainer.accept(std::move(stay)); },
+        options.summary ? StayRecorder::Detail::counts : StayRecorder::Detail::full);
     std::vector<std::string> strings{"talven", options.input, output_path, options.tables};
     std::vector<char*> argv;
     for (std::string& s : strings) argv.push_back(s.data());

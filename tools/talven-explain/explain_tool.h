@@ -1,5 +1,6 @@
 #pragma once
-// talven-explain INPUT TABLESDIR [--rss NUMBER]... [--json]: runs talven's own reading, controls,
+// talven-explain INPUT TABLESDIR [--rss NUMBER]... [--errors-only] [--warnings] [--summary]
+// [--json]: runs talven's own reading, controls,
 // grouping and RSA steps on INPUT, with its run files and output in a private temporary
 // directory (removed at the end), and prints for every stay, or for the stays named, what
 // happened to it and why.
@@ -15,6 +16,9 @@ struct ExplainOptions {
   std::string input;
   std::string tables;
   std::vector<std::string> rss_numbers;  // empty: every stay
+  bool errors_only = false;  // only stays not "00", rejected lines and C05 stays
+  bool warnings = false;     // with errors_only: also the stays grouped with warnings only
+  bool summary = false;      // one run summary instead of the stays
   bool json = false;
 };
 

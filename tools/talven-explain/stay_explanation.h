@@ -34,6 +34,27 @@ struct LineFacts {
 // Which part of the grouping recorded a `grouping` error.
 enum class GroupingSource { none, node_test, leaf };
 
+// Which RUM of the stay a judged field belongs to, beside the RUM in error.
+enum class FieldRum { self, first, previous, next, last };
+
+// One field that a `rum` error judges, with its value as the RUM held it when the error was
+// recorded. `field` is the field's name in the RUM record (`entry_date`, `sex`, ...; `dp`,
+// `dr`, `das` and `procedure` for a code slot).
+struct FieldFacts {
+  std::string field;
+  FieldRum which = FieldRum::self;
+  int rum = 0;  // the RUM it was read from (line order)
+  std::string value;
+};
+
+// The table byte that decided an error about a code's table record (not usable, refused).
+struct TableBitsFacts {
+  unsigned byte = 0;   // attribute byte position
+  uint8_t value = 0;   // its value for the code
+  bool usable = false;
+  bool refused = false;
+};
+
 struct ErrorFacts {
   ErrorKind kind = ErrorKind::general;  // the kind it was recorded as
   int code = 0;
@@ -42,6 +63,8 @@ struct ErrorFacts {
   GroupingSource source = GroupingSource::none;
   long node = -1;        // tree node that recorded it (test 28 or the leaf), or -1
   bool decides = false;  // the code that became the return code
+  std::vector<FieldFacts> fields;         // `rum` kind: the fields judged, in reading order
+  std::optional<TableBitsFacts> table_bits;
 };
 
 // A run of consecutive RUM of one unit merged into one; RUM numbers in line order.
@@ -70,6 +93,7 @@ struct MainRumFacts {
 struct WalkFacts {
   long tree_nodes = 0;  // nodes in the tree
   std::vector<NodeVisit> nodes;
+  std::vector<NodeReading> readings;  // what the test of nodes[k] read
   std::optional<long> leaf_number;
   TreeNode leaf;
   std::optional<WalkFailure> failure;
@@ -85,6 +109,24 @@ struct ListFacts {
   // Return code other than "00": the RSA takes slots 0 to count - 1 in workspace order.
   std::vector<std::string> rsa_diagnoses;
   std::vector<std::string> rsa_procedures;
+};
+
+// How the comparison with the clinic's grouping counted a stay of B lines (the counters of
+// talvenp.log's conformity analysis).
+enum class Comparison {
+  none,                // no comparison (A lines, or no record)
+  identical,           // same GHM
+  identical_cm90,      // same GHM in CMD 90, same return code
+  identical_cm90_code, // same GHM in CMD 90, another return code
+  ghm_ghm,             // GHM differ, neither in CMD 90
+  ghm_cm90,            // clinic not in CMD 90, computed in CMD 90
+  cm90_ghm,            // clinic in CMD 90, computed not
+  cm90_cm90,           // both in CMD 90, GHM differ
+};
+
+struct ComparisonFacts {
+  Comparison category = Comparison::none;
+  bool inconsistent = false;  // the clinic's lines disagree on the GHM ("ZZZ")
 };
 
 struct StayExplanation {
@@ -109,6 +151,11 @@ struct StayExplanation {
   std::optional<MainRumFacts> main_rum;
   std::optional<WalkFacts> walk;
   ListFacts lists;
+
+  ComparisonFacts comparison;  // stays with B lines and a record only
+  // The earlier stays of the same RSS number (first and last lines), in input order: a stay
+  // split or sent twice.
+  std::vector<std::pair<long, long>> earlier_stays;
 
   int run_status = 0;  // non-zero: the run ended with this status while handling it
 

@@ -5,6 +5,8 @@
 
 #include "base/decimal.h"
 #include "base/error_codes.h"
+#include "controls/rum_controls.h"
+#include "error_fields.h"
 #include "grouping/main_unit.h"
 #include "stay/stay_workspace.h"
 #include "tables/decision_tree.h"
@@ -59,10 +61,39 @@ std::vector<std::string> slot_codes(int16_t count, const StayArray<Code>& codes)
   return out;
 }
 
+// The comparison's category, from the counters that compare_grouping moved for the stay.
+ComparisonFacts comparison_of(const RunCounters& before, const RunCounters& after) {
+  ComparisonFacts facts;
+  facts.inconsistent = after.inconsistent_stays != before.inconsistent_stays;
+  if (after.identical_stays != before.identical_stays) {
+    if (after.identical_cm90_stays == before.identical_cm90_stays) {
+      facts.category = Comparison::identical;
+    } else {
+      facts.category = after.diff_return_code != before.diff_return_code
+                           ? Comparison::identical_cm90_code
+                           : Comparison::identical_cm90;
+    }
+  } else if (after.diff_ghm_ghm != before.diff_ghm_ghm) {
+    facts.category = Comparison::ghm_ghm;
+  } else if (after.diff_ghm_cm90 != before.diff_ghm_cm90) {
+    facts.category = Comparison::ghm_cm90;
+  } else if (after.diff_cm90_ghm != before.diff_cm90_ghm) {
+    facts.category = Comparison::cm90_ghm;
+  } else if (after.diff_cm90_cm90 != before.diff_cm90_cm90) {
+    facts.category = Comparison::cm90_cm90;
+  }
+  return facts;
+}
+
+// The error codes about the DR slot and about a DAS slot; the others of a diagnosis slot are
+// about the DP.
+bool is_dr_code(int code) { return code == 51 || code == 94 || code == 95; }
+bool is_das_code(int code) { return code == 42 || code == 70 || code == 71; }
+
 }  // namespace
 
-StayRecorder::StayRecorder(Sink sink) : sink_(std::move(sink)) {
-  grouping_.context().observer = this;
+StayRecorder::StayRecorder(Sink sink, Detail detail) : sink_(std::move(sink)), detail_(detail) {
+  if (detail_ == Detail::full) grouping_.context().observer = this;
   grouping_.context().workspace.errors.observer = this;
 }
 
@@ -83,9 +114,13 @@ int StayRecorder::handle_stay(const StayLines& stay, RunContext& run) {
   }
   spans_.clear();
   for (int i = 0; i < stay.count; ++i) spans_.emplace_back(i, i);
+  next_das_.fill(0);
+  next_procedure_.fill(0);
 
   in_stay_ = true;
+  const RunCounters before = run.counters;
   const int status = grouping_.handle_stay(stay, run);
+  current_.comparison = comparison_of(before, run.counters);
   in_stay_ = false;
 
   const int code = grouping_.last_return_code();
@@ -164,9 +199,10 @@ WalkFacts& StayRecorder::walk() {
   return *current_.walk;
 }
 
-void StayRecorder::on_node(const NodeVisit& visit) {
+void StayRecorder::on_node_read(const NodeVisit& visit, const NodeReading& reading) {
   if (!in_stay_) return;
   walk().nodes.push_back(visit);
+  current_.walk->readings.push_back(reading);
   // Test 28 records its error while it runs, before the walk reports the node.
   if (visit.node.test == error_test_number && !current_.errors.empty()) {
     ErrorFacts& last = current_.errors.back();
@@ -205,6 +241,88 @@ void StayRecorder::on_stay_grouped(const StayWorkspace& workspace, int code) {
   }
 }
 
+// The slot of diagnosis_codes or procedure_codes that a `rum` error of a code is about: the DP
+// and DR slots are the RUM's first two; for a DAS or a procedure, the first slot from the last
+// one matched that the controls' own rule gives this code (errors come in slot order).
+int StayRecorder::judged_slot(const ErrorFacts& error, JudgedSlot slot) {
+  const StayWorkspace& w = grouping_.context().workspace;
+  if (error.rum < 0 || error.rum >= max_rums || error.rum >= w.rum_count) return -1;
+  const auto r = static_cast<std::size_t>(error.rum);
+  const auto start = [](const std::array<int16_t, max_rums + 1>& starts, std::size_t k,
+                        std::size_t size) {
+    return std::min(static_cast<std::size_t>(std::max<int16_t>(starts[k], 0)), size);
+  };
+  if (slot == JudgedSlot::diagnosis) {
+    const std::size_t size = std::min(w.diagnosis_codes.size(), w.diagnosis_info.size());
+    const std::size_t begin = start(w.diagnosis_start, r, size);
+    const std::size_t end = std::max(begin, start(w.diagnosis_start, r + 1, size));
+    if (is_dr_code(error.code)) return begin + 1 < end ? static_cast<int>(begin + 1) : -1;
+    if (!is_das_code(error.code)) return begin < end ? static_cast<int>(begin) : -1;
+    for (std::size_t i = std::max(begin + 2, next_das_[r]); i < end; ++i) {
+      if (das_control_code(w.diagnosis_codes[i], w.diagnosis_info[i]) == error.code) {
+        next_das_[r] = i + 1;
+        return static_cast<int>(i);
+      }
+    }
+    return -1;
+  }
+  const std::size_t size = std::min(w.procedure_codes.size(), w.procedure_info.size());
+  const std::size_t begin = start(w.procedure_start, r, size);
+  const std::size_t end = std::max(begin, start(w.procedure_start, r + 1, size));
+  for (std::size_t j = std::max(begin, next_procedure_[r]); j < end; ++j) {
+    if (procedure_control_code(w.procedure_codes[j], w.procedure_info[j]) == error.code) {
+      next_procedure_[r] = j + 1;
+      return static_cast<int>(j);
+    }
+  }
+  return -1;
+}
+
+// The fields that a `rum` error judges, read from the workspace as the controls left it.
+void StayRecorder::read_judged_fields(ErrorFacts& error) {
+  const StayWorkspace& w = grouping_.context().workspace;
+  if (!w.stay_loaded) return;
+  const int count = std::clamp<int>(w.rum_count, 0, max_rums);
+  const JudgedFields judged = judged_fields(error.code);
+  for (const JudgedField& field : judged.fields) {
+    int at = error.rum;
+    switch (field.which) {
+      case FieldRum::self: break;
+      case FieldRum::first: at = 0; break;
+      case FieldRum::previous: at = error.rum - 1; break;
+      case FieldRum::next: at = error.rum + 1; break;
+      case FieldRum::last: at = count - 1; break;
+    }
+    if (at < 0 || at >= count || (field.which != FieldRum::self && at == error.rum)) continue;
+    error.fields.push_back(
+        FieldFacts{std::string(field.field), field.which, at,
+                   std::string(w.rums[static_cast<std::size_t>(at)].field(field.place))});
+  }
+  if (judged.slot != JudgedSlot::diagnosis && judged.slot != JudgedSlot::procedure) return;
+  const int slot = judged_slot(error, judged.slot);
+  if (slot < 0) return;
+  const auto index = static_cast<std::size_t>(slot);
+  const auto bits_facts = [](unsigned byte, uint8_t bits) {
+    return TableBitsFacts{byte, bits, (bits & usable_bit) != 0, (bits & refusal_bit) != 0};
+  };
+  if (judged.slot == JudgedSlot::diagnosis) {
+    const char* name = is_dr_code(error.code) ? "dr" : is_das_code(error.code) ? "das" : "dp";
+    error.fields.push_back(
+        FieldFacts{name, FieldRum::self, error.rum, code_text(w.diagnosis_codes, slot)});
+    if (judged.table_bits) {
+      error.table_bits = bits_facts(diagnosis_bits_byte,
+                                    w.diagnosis_info[index].attribute(diagnosis_bits_byte));
+    }
+  } else {
+    error.fields.push_back(
+        FieldFacts{"procedure", FieldRum::self, error.rum, code_text(w.procedure_codes, slot)});
+    if (judged.table_bits) {
+      error.table_bits = bits_facts(procedure_bits_byte,
+                                    w.procedure_info[index].attribute(procedure_bits_byte));
+    }
+  }
+}
+
 void StayRecorder::on_error(ErrorKind kind, int code, int rum, ErrorPlace place) {
   if (!in_stay_) return;
   ErrorFacts error;
@@ -212,6 +330,7 @@ void StayRecorder::on_error(ErrorKind kind, int code, int rum, ErrorPlace place)
   error.code = code;
   error.rum = kind == ErrorKind::rum ? rum : 0;
   error.place = place;
+  if (kind == ErrorKind::rum && detail_ == Detail::full) read_judged_fields(error);
   if (kind == ErrorKind::grouping) {
     // The leaf records its return code after the walk reports the leaf; every other grouping
     // error comes from a test 28 node.
@@ -239,8 +358,8 @@ void StayRecorder::on_rejection(long line_number, std::string_view line, std::st
   if (message == too_many_lines_message) {
     entry.outcome = Outcome::too_many_lines;
     entry.first_line = last_line_ + 1;
-    entry.reason = "its RSS number is carried by " + std::to_string(line_number - last_line_) +
-                   " consecutive lines, more than 25";
+    entry.reason = "son num\351ro RSS est port\351 par " + std::to_string(line_number - last_line_) +
+                   " lignes qui se suivent, plus de 25";
   } else {
     entry.outcome = Outcome::rejected;
     entry.first_line = line_number;
@@ -249,9 +368,9 @@ void StayRecorder::on_rejection(long line_number, std::string_view line, std::st
     entry.dropped_first_line = last_line_ + 1;
     entry.dropped_last_line = line_number - 1;
     if (facts.expected_length < 0) {
-      entry.reason = "its format tag \"" + facts.tag + "\" is none of A04, A05, B04, B05";
+      entry.reason = "sa version \"" + facts.tag + "\" n'est ni A04, ni A05, ni B04, ni B05";
     } else {
-      entry.reason = "it holds " + std::to_string(facts.length) + " characters, fewer than " +
+      entry.reason = "elle compte " + std::to_string(facts.length) + " caract\350res, moins de " +
                      std::to_string(shortest_rum_line);
     }
   }

@@ -2,12 +2,14 @@
 // The stay handler of an explained run: every stay goes to talven's own grouping dispatch, while
 // the recorder watches the grouping, the error list and the input stream's rejections, and hands
 // over one StayExplanation per stay or rejection, in input order.
+#include <array>
 #include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "controls/error_list.h"
+#include "error_fields.h"
 #include "grouping/grouping_observer.h"
 #include "run/input_stream.h"
 #include "run/stay_dispatch.h"
@@ -26,7 +28,11 @@ class StayRecorder final : public StayHandler,
   // false to stop: the run then ends at the next stay, with status `stop_status`.
   using Sink = std::function<bool(StayExplanation&&)>;
   static constexpr int stop_status = 1;
-  explicit StayRecorder(Sink sink);
+  // What the recorder gathers: everything, or, for a run summary, what the summary counts (the
+  // lines, the result, the error codes, the comparison): the grouping is then not observed,
+  // and runs as in talven.
+  enum class Detail { full, counts };
+  explicit StayRecorder(Sink sink, Detail detail = Detail::full);
   StayRecorder(const StayRecorder&) = delete;
   StayRecorder& operator=(const StayRecorder&) = delete;
 
@@ -35,7 +41,7 @@ class StayRecorder final : public StayHandler,
 
   void on_merge(int first, int last, int main_rum) override;
   void on_main_rum(int main_rum, char rum_class) override;
-  void on_node(const NodeVisit& visit) override;
+  void on_node_read(const NodeVisit& visit, const NodeReading& reading) override;
   void on_leaf(long number, const TreeNode& leaf) override;
   void on_walk_failure(WalkFailure reason, long number) override;
   void on_stay_grouped(const StayWorkspace& workspace, int code) override;
@@ -46,9 +52,12 @@ class StayRecorder final : public StayHandler,
 
  private:
   void mark_deciding_error(int code);
+  void read_judged_fields(ErrorFacts& error);
+  int judged_slot(const ErrorFacts& error, JudgedSlot slot);
   WalkFacts& walk();  // the walk of the stay being handled, begun at its first event
 
   Sink sink_;
+  Detail detail_;
   GroupingStayHandler grouping_;
   StayExplanation current_;  // the stay being handled
   bool in_stay_ = false;
@@ -56,6 +65,10 @@ class StayRecorder final : public StayHandler,
   // RUM of the stay (line order) that each position of the stay being merged stands for.
   std::vector<std::pair<int, int>> spans_;
   long last_line_ = 0;  // the last line that a stay or a rejection accounted for
+  // Per RUM of the stay being handled: the next DAS slot and procedure slot that an error may be
+  // about (errors come in slot order).
+  std::array<std::size_t, max_rums> next_das_{};
+  std::array<std::size_t, max_rums> next_procedure_{};
   bool stopped_ = false;
 };
 

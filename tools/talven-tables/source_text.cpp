@@ -45,8 +45,17 @@ Field* find(SourceLine& line, std::string_view name) {
   return nullptr;
 }
 
-// Splits one line (comment removed) into tokens; a '"' opens a quoted part inside a token.
-bool tokenize(std::string_view text, std::vector<std::string>& tokens, std::string& error) {
+// The comment that starts at `hash`, without the '#' and the blanks around it.
+std::string comment_at(std::string_view text, std::size_t hash) {
+  std::string_view comment = text.substr(hash + 1);
+  while (!comment.empty() && (comment.front() == ' ' || comment.front() == '\t')) comment.remove_prefix(1);
+  while (!comment.empty() && (comment.back() == ' ' || comment.back() == '\t' || comment.back() == '\r'))
+    comment.remove_suffix(1);
+  return std::string(comment);
+}
+
+// Splits one line into tokens, its comment apart; a '"' opens a quoted part inside a token.
+bool tokenize(std::string_view text, std::vector<std::string>& tokens, std::string& comment, std::string& error) {
   std::size_t i = 0;
   while (i < text.size()) {
     char c = text[i];
@@ -54,11 +63,19 @@ bool tokenize(std::string_view text, std::vector<std::string>& tokens, std::stri
       ++i;
       continue;
     }
-    if (c == '#') break;
+    if (c == '#') {
+      comment = comment_at(text, i);
+      break;
+    }
     std::string token;
     while (i < text.size()) {
       c = text[i];
-      if (c == ' ' || c == '\t' || c == '\r' || c == '#') break;
+      if (c == ' ' || c == '\t' || c == '\r') break;
+      if (c == '#') {
+        comment = comment_at(text, i);
+        tokens.push_back(std::move(token));
+        return true;
+      }
       if (c == '"') {
         token += c;
         ++i;
@@ -127,8 +144,9 @@ std::vector<SourceLine> split_source(std::string_view text, Report& report) {
     pos = end + 1;
     ++number;
     std::vector<std::string> tokens;
+    std::string comment;
     std::string error;
-    if (!tokenize(raw, tokens, error)) {
+    if (!tokenize(raw, tokens, comment, error)) {
       report.error(number, error);
       continue;
     }
@@ -136,6 +154,7 @@ std::vector<SourceLine> split_source(std::string_view text, Report& report) {
     SourceLine line;
     line.number = number;
     line.keyword = tokens[0];
+    line.comment = std::move(comment);
     bool good = !line.keyword.empty();
     for (char c : line.keyword) good = good && is_name_char(c);
     if (!good) {

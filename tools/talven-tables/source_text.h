@@ -40,6 +40,7 @@ struct SourceLine {
   std::string keyword;
   std::vector<std::string> args;
   std::vector<Field> fields;
+  std::string comment;  // the line's '#' comment, without the '#' and the blanks around it
 };
 
 // The non-empty lines of a text; malformed lines are reported and left out.

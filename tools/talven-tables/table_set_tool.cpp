@@ -1,5 +1,6 @@
 #include "table_set_tool.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "file_set.h"
 #include "platform/read_only_file.h"
 #include "set_checks.h"
+#include "table_names.h"
 #include "table_texts.h"
 #include "tables/decision_tree.h"
 #include "tables/geographic_table.h"
@@ -106,9 +108,29 @@ std::string sums_text(const SumCheck& check, uint64_t file_size) {
   return {};
 }
 
+// The names a source gives: the comment of each node of arbredec.txt, the bit names of
+// diag10cr.txt and actecara.txt. The source has compiled, so its lines are well formed.
+void gather_names(TableKind kind, std::string_view text, TableNames& names) {
+  Report ignored("");
+  std::string error;
+  for (SourceLine& line : split_source(text, ignored)) {
+    if (kind == TableKind::tree && line.keyword == "node" && !line.args.empty() && !line.comment.empty()) {
+      if (auto node = parse_number(line.args[0], UINT32_MAX, error)) names.nodes[static_cast<long>(*node)] = line.comment;
+    } else if ((kind == TableKind::diagnoses || kind == TableKind::procedures) && line.keyword == "bit" &&
+               line.args.size() == 1) {
+      uint64_t byte = 0;
+      uint64_t mask = 0;
+      if (!get_number(line, ignored, "byte", 255, byte) || !get_number(line, ignored, "mask", 255, mask)) continue;
+      auto& bits = kind == TableKind::diagnoses ? names.diagnosis_bits : names.procedure_bits;
+      bits[{static_cast<unsigned>(byte), static_cast<unsigned>(mask)}] = line.args[0];
+    }
+  }
+}
+
 int build(const std::string& source_dir, const std::string& out_dir, std::ostream& out, std::ostream& err,
           const FileSetSteps& steps) {
   std::vector<std::pair<const TableKindInfo*, std::vector<uint8_t>>> built;
+  TableNames names;
   bool failed = false;
   for (const TableKindInfo& kind : table_kinds()) {
     const std::string path = path_in(source_dir, kind.text_name);
@@ -135,6 +157,7 @@ int build(const std::string& source_dir, const std::string& out_dir, std::ostrea
       continue;
     }
     built.emplace_back(&kind, std::move(bytes));
+    gather_names(kind.kind, *text, names);
   }
   if (failed) {
     err << "no table written\n";
@@ -150,11 +173,14 @@ int build(const std::string& source_dir, const std::string& out_dir, std::ostrea
   }
   if (!make_directory(out_dir, err)) return 1;
   // The files replace the old set together: a failure leaves every old file as it was, and a
-  // grouper reading the old set keeps the files it has open.
+  // grouper reading the old set keeps the files it has open. The names file is one of the set,
+  // always written, so that no older set's names stay behind.
   std::vector<FileToWrite> files;
   for (const auto& [kind, bytes] : built)
     files.push_back({path_in(out_dir, kind->binary_name),
                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())});
+  const std::string names_text = write_table_names(names);
+  files.push_back({path_in(out_dir, table_names_file), names_text});
   if (!write_file_set(files, err, steps)) return 1;
   for (const FileToWrite& file : files) out << "wrote " << file.path << " (" << file.bytes.size() << " bytes)\n";
   std::error_code error;
