@@ -12,7 +12,7 @@
 set(talven_pgo_active OFF)
 if(TALVEN_PGO)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CROSSCOMPILING OR TALVEN_SANITIZE
-     OR TALVEN_FUZZ)
+     OR TALVEN_TSAN OR TALVEN_FUZZ)
     message(STATUS "TALVEN_PGO: needs a native GCC build without sanitizers; building without a profile")
   else()
     set(talven_pgo_active ON)

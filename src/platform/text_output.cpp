@@ -10,6 +10,9 @@
 
 #include <cerrno>
 #endif
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 
 #include <cstdarg>
 #include <cstdio>
@@ -19,6 +22,19 @@
 namespace talven {
 namespace {
 constexpr std::size_t buffer_size = 1 << 16;
+
+#ifndef _WIN32
+// write(2). On Linux it is called without the C library's wrapper, which in a process with a
+// second thread (the writer thread) turns thread cancellation on and off around every call: a
+// few percent of the time of a write of one record, and talven cancels no thread.
+inline ssize_t raw_write(int fd, const char* data, std::size_t size) {
+#ifdef __linux__
+  return ::syscall(SYS_write, fd, data, size);
+#else
+  return ::write(fd, data, size);
+#endif
+}
+#endif
 
 // The last line end among `size` bytes, or nullptr.
 const void* last_line_end(const char* data, std::size_t size) {
@@ -215,7 +231,7 @@ inline long long TextOutput::system_write(const char* data, std::size_t size) {
     return -1;
   }
   for (;;) {
-    const ssize_t wrote = ::write(handle_, data, size);
+    const ssize_t wrote = raw_write(handle_, data, size);
     if (wrote > 0) [[likely]] return wrote;
     if (wrote < 0 && errno == EINTR) continue;
     // write() gives 0 for a non-empty buffer only on a device that takes no more.
@@ -293,8 +309,9 @@ void TextOutput::record_failure() {
 }
 
 bool TextOutput::close() {
+  if (queue_ != nullptr) queue_->finish();
   if (handle_ == platform_detail::no_handle) return !failed_;
-  flush();
+  flush_now();
   if (!system_close() && !failed_) {
     failed_ = true;
     if (failure_flag_ != nullptr) *failure_flag_ = true;
@@ -304,6 +321,7 @@ bool TextOutput::close() {
 }
 
 void TextOutput::empty() {
+  if (queue_ != nullptr) queue_->finish();
   if (handle_ == platform_detail::no_handle) return;
   used_ = 0;
   cut_to(0);
@@ -389,21 +407,63 @@ void TextOutput::print(const char* format, ...) {
   write(std::string_view(large.data(), static_cast<std::size_t>(length)));
 }
 
-void TextOutput::write_through(std::string_view bytes) {
+void TextOutput::write_through_now(std::string_view bytes) {
   if (handle_ == platform_detail::no_handle) return;
   if (used_ == 0) {
     write_out(bytes.data(), bytes.size());
     return;
   }
   put_raw(bytes.data(), bytes.size());
-  flush();
+  flush_now();
 }
 
-bool TextOutput::flush() {
+bool TextOutput::flush_now() {
   if (handle_ == platform_detail::no_handle) return !failed_;
   if (used_ > 0) write_out(buffer_.data(), used_);
   used_ = 0;
   return !failed_;
+}
+
+void TextOutput::queued(WriteQueue::Operation operation, std::string_view bytes) {
+  if (bytes.size() > WriteQueue::largest_operation) [[unlikely]] {
+    queue_->wait_until_empty();
+    if (operation == WriteQueue::Operation::append) {
+      put_raw(bytes.data(), bytes.size());
+    } else {
+      write_through_now(bytes);
+    }
+    return;
+  }
+  char* room = queue_->room(bytes.size());
+  if (!bytes.empty()) std::memcpy(room, bytes.data(), bytes.size());
+  queue_->push(*this, operation, bytes.size());
+}
+
+void TextOutput::queued_write(std::string_view text) {
+  if (text.empty()) return;
+  // Every "\n" takes two bytes in the queue: a text of which that could be too many for it is
+  // written here once the queue is empty.
+  if (text.size() > WriteQueue::largest_operation / 2) [[unlikely]] {
+    queue_->wait_until_empty();
+    write_now(text);
+    return;
+  }
+  const std::size_t body = text.size() - 1;
+  if (text.back() == '\n' && std::memchr(text.data(), '\n', body) == nullptr) {
+    char* out = queue_->room(body + 2);
+    std::memcpy(out, text.data(), body);
+    out[body] = '\r';
+    out[body + 1] = '\n';
+    queue_->push(*this, WriteQueue::Operation::append, body + 2);
+    return;
+  }
+  char* const start = queue_->room(2 * text.size());
+  char* out = start;
+  for (char c : text) {
+    if (c == '\n') *out++ = '\r';
+    *out++ = c;
+  }
+  queue_->push(*this, WriteQueue::Operation::append, static_cast<std::size_t>(out - start));
 }
 
 }  // namespace talven

@@ -7,6 +7,10 @@
 // (a full disk, an I/O error, a file too large, an error at close) is kept: failed() tells it,
 // path() and failure_reason() say which file and why, and every later write is dropped. The file
 // is then cut back to the end of its last whole line, so that it never ends inside a record.
+//
+// While a WriteQueue holds the file, every operation below is handed over to its writer thread,
+// which carries it out on this object as the calling thread would (see write_queue.h); close()
+// first waits for the queue.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "platform/native_handle.h"
+#include "platform/write_queue.h"
 
 namespace talven {
 
@@ -65,9 +70,79 @@ class TextOutput {
   void set_failure_flag(bool* flag) { failure_flag_ = flag; }
   // The system's reason of the last failure (of create(), a write or the close), in its words.
   const std::string& failure_reason() const { return reason_; }
+  // Waits until a queue that holds the file has made every write handed over, and gives its
+  // files back to the calling thread; failed() and failure_reason() are asked after it.
+  void wait_for_writes() const {
+    if (queue_ != nullptr) queue_->finish();
+  }
 
   // Writes `text`, every "\n" in it as CR+LF and every other byte as it is.
   void write(std::string_view text) {
+    if (queue_ != nullptr) return queued_write(text);
+    write_now(text);
+  }
+  // printf-style formatted write; the formatted text goes through write().
+#ifdef _WIN32
+  // The mingw runtime's C99 formatting (as on Linux) is used, not the system DLL's: the
+  // format is checked as such.
+  void print(const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
+#else
+  void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+#endif
+  // Writes `bytes` exactly as they are, buffered: no line end is converted (the caller has
+  // already put CR+LF where it wants them).
+  void write_as_is(std::string_view bytes) {
+    if (queue_ != nullptr) return queued(WriteQueue::Operation::append, bytes);
+    if (handle_ != platform_detail::no_handle) put_raw(bytes.data(), bytes.size());
+  }
+  // Room for `size` bytes after what the buffer holds, for the caller to fill in place; nullptr
+  // when the file is not open or the buffer lacks that room. The bytes are written exactly as
+  // the caller leaves them (no line end is converted) once keep(size) is called; until then
+  // nothing is written.
+  char* room_for(std::size_t size) {
+    if (queue_ != nullptr) return size <= WriteQueue::largest_operation ? queue_->room(size) : nullptr;
+    if (handle_ == platform_detail::no_handle || buffer_.size() - used_ < size) return nullptr;
+    return buffer_.data() + used_;
+  }
+  // Keeps the `size` bytes filled in the room that room_for(size) gave.
+  void keep(std::size_t size) {
+    if (queue_ != nullptr) return queue_->push(*this, WriteQueue::Operation::append, size);
+    used_ += size;
+  }
+  // Pushes the buffer to the file; false when the file has failed (now or before). While a
+  // queue holds the file: false once the writer thread has met a failure of any of its files.
+  bool flush() {
+    if (queue_ != nullptr) {
+      queued(WriteQueue::Operation::flush, {});
+      return !queue_->failed();
+    }
+    return flush_now();
+  }
+  // Writes `bytes` exactly as they are (no line end is converted: the caller has already put
+  // CR+LF where it wants them), after what the buffer holds, and flushes: when they fit the
+  // buffer, both go to the file in one write. With an empty buffer the bytes go out from where
+  // they lie, without a copy.
+  void write_through(std::string_view bytes) {
+    if (queue_ != nullptr) return queued(WriteQueue::Operation::through, bytes);
+    write_through_now(bytes);
+  }
+  // Flushes and closes; false when a write, the flush or the close failed. Nothing happens (true)
+  // when the file is not open.
+  bool close();
+  // Forgets what the buffer holds, without writing it.
+  void discard_buffer() {
+    if (queue_ != nullptr) queue_->finish();
+    used_ = 0;
+  }
+  // Cuts the open file back to nothing (what the buffer holds is forgotten too).
+  void empty();
+
+ private:
+  friend class WriteQueue;
+
+  // The operations themselves, on the thread that owns the file's buffer: the caller's, or the
+  // writer thread's while a queue holds the file.
+  void write_now(std::string_view text) {
     // A text of one line and its line end, as a record or a report line is, whose CR+LF form
     // fits the buffer goes in as one copy; any other text is cut at its line ends.
     if (handle_ != platform_detail::no_handle && !text.empty() && text.back() == '\n' &&
@@ -84,48 +159,15 @@ class TextOutput {
     }
     write_pieces(text);
   }
-  // printf-style formatted write; the formatted text goes through write().
-#ifdef _WIN32
-  // The mingw runtime's C99 formatting (as on Linux) is used, not the system DLL's: the
-  // format is checked as such.
-  void print(const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
-#else
-  void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
-#endif
-  // Writes `bytes` exactly as they are, buffered: no line end is converted (the caller has
-  // already put CR+LF where it wants them).
-  void write_as_is(std::string_view bytes) {
-    if (handle_ != platform_detail::no_handle) put_raw(bytes.data(), bytes.size());
-  }
-  // Room for `size` bytes after what the buffer holds, for the caller to fill in place; nullptr
-  // when the file is not open or the buffer lacks that room. The bytes are written exactly as
-  // the caller leaves them (no line end is converted) once keep(size) is called; until then
-  // nothing is written.
-  char* room_for(std::size_t size) {
-    if (handle_ == platform_detail::no_handle || buffer_.size() - used_ < size) return nullptr;
-    return buffer_.data() + used_;
-  }
-  // Keeps the `size` bytes filled in the room that room_for(size) gave.
-  void keep(std::size_t size) { used_ += size; }
-  // Pushes the buffer to the file; false when the file has failed (now or before).
-  bool flush();
-  // Writes `bytes` exactly as they are (no line end is converted: the caller has already put
-  // CR+LF where it wants them), after what the buffer holds, and flushes: when they fit the
-  // buffer, both go to the file in one write. With an empty buffer the bytes go out from where
-  // they lie, without a copy.
-  void write_through(std::string_view bytes);
-  // Flushes and closes; false when a write, the flush or the close failed. Nothing happens (true)
-  // when the file is not open.
-  bool close();
-  // Forgets what the buffer holds, without writing it.
-  void discard_buffer() { used_ = 0; }
-  // Cuts the open file back to nothing (what the buffer holds is forgotten too).
-  void empty();
-
- private:
   // write() of any text: the pieces between its line ends, each line end as CR+LF.
   void write_pieces(std::string_view text);
   void put_raw(const char* data, std::size_t size);
+  bool flush_now();
+  void write_through_now(std::string_view bytes);
+  // An operation handed over to the queue, its bytes copied into it; one too large for the
+  // queue is carried out here once the queue is empty.
+  void queued(WriteQueue::Operation operation, std::string_view bytes);
+  void queued_write(std::string_view text);
   // Writes the bytes to the file. A failure is kept (failed()), the file is cut back to its last
   // whole line and every later write is dropped.
   void write_out(const char* data, std::size_t size);
@@ -163,6 +205,7 @@ class TextOutput {
   bool fault_armed_ = false;
   bool fault_at_close_ = false;
   std::uint64_t fault_budget_ = 0;
+  WriteQueue* queue_ = nullptr;  // the queue that holds the file, if any
 };
 
 }  // namespace talven

@@ -253,6 +253,12 @@ int run_sequence(int argc, char** argv, StayHandler& handler, InputObserver* inp
 
   if (int status = check_grouping_tables(run); status != 0) return status;
 
+  // From the header line on, the files are written by the writer thread while this one reads
+  // and groups the stays (on one thread where the machine gives one core).
+  const std::array<TextOutput*, 5> files = {&run.output, &run.errors, &run.differences, &run.log,
+                                            &run.history};
+  run.writer.start(files);
+
   InputStream stream(input, run.output, run.log, run.counters, run.finess);
   stream.set_observer(input_observer);
   open_geographic_table(run.geographic, run.tables_prefix);  // absent: fallback codes
@@ -271,12 +277,25 @@ int run_sequence(int argc, char** argv, StayHandler& handler, InputObserver* inp
 
   handler.start_run(run);
   for (;;) {
-    if (run.write_failed) [[unlikely]] return end_on_write_failure(run, *run.failed_file());
+    if (run.write_failed || run.writer.failed()) [[unlikely]] {
+      run.writer.finish();
+      return end_on_write_failure(run, *run.failed_file());
+    }
+    run.writer.next_stay();
     if (stream.next_stay() == StayStatus::end_of_input) break;
-    if (int end = handler.handle_stay(stream.stay(), run); end != 0) return end;
+    if (int end = handler.handle_stay(stream.stay(), run); end != 0) {
+      // A write of an earlier stay that failed on the writer thread ends the run as it would
+      // have ended it on one thread, before this stay.
+      run.writer.finish();
+      if (run.writer.failed_before_this_stay()) return end_on_write_failure(run, *run.failed_file());
+      return end;
+    }
     stream.release_stay();
   }
 
+  // Every write of the stays is made before the files are closed and checked.
+  run.writer.finish();
+  if (run.writer.failed_before_this_stay()) return end_on_write_failure(run, *run.failed_file());
   // Every file is closed and checked before the reports: a report tells of a complete run only
   // when every record and entry is on disk.
   for (TextOutput* file : {&run.output, &run.differences}) {

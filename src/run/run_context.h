@@ -1,6 +1,7 @@
 #pragma once
-// What the handling of one stay needs from the run: the open run files, the counters, the run's
-// FINESS and header line, the tables, the processing time and the classification version.
+// What the handling of one stay needs from the run: the open run files and their writer thread,
+// the counters, the run's FINESS and header line, the tables, the processing time and the
+// classification version.
 #include <array>
 #include <string>
 
@@ -27,6 +28,9 @@ struct RunContext {
   TextOutput history;      // rsa.res
   TextOutput output;       // the output file
   TextOutput differences;  // diffghm.rsa
+  // The writer thread of the five files while the stays are handled. Declared after them, so
+  // that every end of the run, early or not, waits for it before any file is closed.
+  WriteQueue writer;
 
   RunCounters counters;
   std::string finess;  // empty until the first RUM line is read, then 9 characters

@@ -21,6 +21,7 @@ std::string one_line(std::string_view text, bool first_line_only) {
 }
 
 void note_failure(RunFailure& failure, const TextOutput& file, std::string_view text) {
+  file.wait_for_writes();
   failure.message = one_line(text);
   failure.file = file.path();
   failure.unwritten_reason = file.failed() ? file.failure_reason() : std::string();

@@ -1,10 +1,14 @@
-// talven with the writer's failure seam set: the program that talven's main runs, with every
+// talven with the writer's test seams set: the program that talven's main runs, with every
 // file named by TALVEN_TEST_WRITE_FAULT failing as it says: "NAME:N" takes N bytes and then fails
-// with a full disk (mid-record when N falls inside one), "NAME:close" fails at the close.
+// with a full disk (mid-record when N falls inside one), "NAME:close" fails at the close; and
+// with the writer thread chosen by TALVEN_TEST_WRITER: "thread" uses it whatever the number of
+// cores, "single" writes every file on the grouping thread (unset: talven's own choice).
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/text_output.h"
+#include "platform/write_queue.h"
 #include "run/run.h"
 #include "run/stay_dispatch.h"
 
@@ -21,6 +25,13 @@ int main(int argc, char** argv) {
       fault.accepted_bytes = std::strtoull(how.c_str(), nullptr, 10);
     }
     talven::platform_detail::set_write_fault(fault);
+  }
+  if (const char* mode = std::getenv("TALVEN_TEST_WRITER"); mode != nullptr) {
+    using talven::platform_detail::WriterThread;
+    const std::string_view setting = mode;
+    talven::platform_detail::set_writer_thread(setting == "thread"   ? WriterThread::always
+                                               : setting == "single" ? WriterThread::never
+                                                                     : WriterThread::automatic);
   }
   talven::GroupingStayHandler handler;
   return talven::talven_program(argc, argv, handler, talven::RunDirectoryRule::executable_directory);

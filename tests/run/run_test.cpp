@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/write_queue.h"
 #include "run/rum_lines.h"
 #include "support/test_files.h"
 #include "tables/table_writer.h"
@@ -501,6 +503,74 @@ int write_long_input(const std::string& path, int line_count) {
     }
   }
   return written;
+}
+
+// A handler that writes to the output, rsa.err and diffghm.rsa as the grouping dispatch does
+// (a record written through, buffered entries, a room filled in place) and ends the run with
+// `end_status` at stay number `end_at`, after a message flushed to rsa.err.
+class WritingHandler : public StayHandler {
+ public:
+  WritingHandler(int end_at, int end_status) : end_at_(end_at), end_status_(end_status) {}
+  int handle_stay(const StayLines& stay, RunContext& run) override {
+    ++stays_;
+    const std::string record = "record " + std::to_string(stays_) + " " +
+                               std::string(stay.slots[0].text.substr(12, 7)) + "\r\n";
+    run.output.write_through(record);
+    if (stays_ % 3 == 0) run.errors.print("error of stay %d\n", stays_);
+    if (char* room = run.differences.room_for(16); stays_ % 5 == 0 && room != nullptr) {
+      std::memcpy(room, "difference....\r\n", 16);
+      run.differences.keep(16);
+    }
+    if (stays_ != end_at_) return 0;
+    run.errors.write("end of the run\n");
+    run.errors.flush();
+    return end_status_;
+  }
+
+ private:
+  int stays_ = 0;
+  int end_at_;
+  int end_status_;
+};
+
+// Every end of a run leaves the files that the run on one thread leaves: at the third stay,
+// with the queue full, near the end, and after the last stay.
+TEST(Run, TheWriterThreadLeavesTheFilesOfTheOneThreadRun) {
+  std::string input = std::string(test::test_header) + "\n";
+  for (int k = 1; k <= 3000; ++k) {
+    char rss[8];
+    std::snprintf(rss, sizeof rss, "%07d", k);
+    input += a04(rss) + "\n";
+  }
+  struct End {
+    int at;
+    int status;
+  };
+  for (const End end : {End{3, 1}, End{3, 99}, End{700, 99}, End{2999, 1}, End{0, 0}}) {
+    // Both runs in the same directory: the reports name the input and output paths.
+    RunFiles files;
+    test::write_file(files.input, input);
+    std::vector<std::string> files_of_run[2];
+    for (const platform_detail::WriterThread setting :
+         {platform_detail::WriterThread::never, platform_detail::WriterThread::always}) {
+      platform_detail::set_writer_thread(setting);
+      WritingHandler handler(end.at, end.status);
+      EXPECT_EQ(files.run(handler), end.status);
+      platform_detail::set_writer_thread(platform_detail::WriterThread::automatic);
+      auto& kept = files_of_run[setting == platform_detail::WriterThread::always];
+      kept.push_back(test::read_file(files.output));
+      for (const char* name : {"rsa.err", "talvenp.log", "rsa.res", "diffghm.rsa"}) {
+        kept.push_back(files.run_file(name));
+      }
+    }
+    EXPECT_NE(files_of_run[0][0].find("record " + std::to_string(end.at == 0 ? 3000 : end.at)),
+              std::string::npos);
+    for (std::size_t k = 0; k < files_of_run[0].size(); ++k) {
+      EXPECT_TRUE(files_of_run[0][k] == files_of_run[1][k])
+          << "file " << k << " of the run ending at stay " << end.at << ":\n"
+          << files_of_run[0][k].substr(0, 300) << "\n---\n" << files_of_run[1][k].substr(0, 300);
+    }
+  }
 }
 
 TEST(RunMemory, PeakResidentSizeDoesNotGrowWithTheInput) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "explain_format.h"
+#include "platform/write_queue.h"
 #include "run/run.h"
 #include "run_summary.h"
 #include "stay_recorder.h"
@@ -477,19 +478,26 @@ int run_explain_tool(const std::vector<std::string>& arguments, std::ostream& ou
     std::vector<char*> argv;
     for (std::string& s : strings) argv.push_back(s.data());
     argv.push_back(nullptr);
+    // The explanations follow the output file record by record: the run writes each record
+    // before it hands over the next stay, on one thread.
+    platform_detail::set_writer_thread(platform_detail::WriterThread::never);
     // The rule does not apply: TALVEN_RUN_DIR names the private directory.
     status = run_talven(static_cast<int>(strings.size()), argv.data(), recorder, &recorder,
                         RunDirectoryRule::executable_directory, &failure);
+    platform_detail::set_writer_thread(platform_detail::WriterThread::automatic);
   }
   if (explainer.interrupted()) {
     err << "talven-explain: interrupted\n";
     return interrupted_status;
   }
-  if (explainer.output_failed()) {
+  auto explanations_lost = [&err] {
     err << "talven-explain: the explanations could not be written\n";
     return 1;
-  }
+  };
+  if (explainer.output_failed()) return explanations_lost();
   explainer.finish();
+  // The explanations printed after the run can fail to be written too.
+  if (explainer.output_failed()) return explanations_lost();
   if (status != 0) {
     report_early_end(directory, status, failure, err);
     return status;
