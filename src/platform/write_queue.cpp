@@ -34,7 +34,7 @@ unsigned usable_cores() {
 #endif
 }
 
-#ifndef _WIN32
+#ifdef __linux__
 // Gives the calling thread a descriptor table of its own holding only `kept` and the standard
 // streams. The kernel then finds each file of a write in a table that no other thread shares,
 // without the reference counting that a shared table costs on every call. When the system
@@ -90,7 +90,7 @@ bool WriteQueue::start(std::span<TextOutput* const> files) {
   if (files_.empty()) return false;
   try {
     if (!bytes_) bytes_ = std::make_unique_for_overwrite<char[]>(ring_bytes);
-#ifdef _WIN32
+#ifndef __linux__
     thread_ = std::thread([this] { writer_loop(); });
 #else
     std::vector<int> kept;
