@@ -66,8 +66,7 @@ inline void spin_pause() {
 }
 
 constexpr int spin_rounds = 512;
-// A sleeping writer thread looks at the queue at least this often, so that operations fewer
-// than a wake batch do not wait for long when the caller is slow to hand over more.
+// A sleeping writer thread looks at the queue at least this often, whatever wakes it.
 constexpr auto writer_nap = std::chrono::milliseconds(20);
 
 std::uint64_t minus_or_zero(std::uint64_t value, std::uint64_t less) {
@@ -160,9 +159,9 @@ void WriteQueue::push(TextOutput& file, Operation operation, std::size_t size) {
   head_ = room_start_ + size;
   pushed_here_ = pushed + 1;
   pushed_.store(pushed + 1);
-  if (writer_sleeping_.load() && pushed + 1 - done_.load() >= wake_batch) [[unlikely]] {
-    wake_writer();
-  }
+  // A writer thread sleeps only on an empty queue, after it has looked for a while: the caller
+  // has paused (a slow input), and what it hands over now is written at once.
+  if (writer_sleeping_.load()) [[unlikely]] wake_writer();
 }
 
 void WriteQueue::wait_until_empty() {
@@ -185,7 +184,6 @@ void WriteQueue::wait_for(std::uint64_t operations, std::uint64_t bytes) {
   wanted_done_ = operations;
   wanted_released_ = bytes;
   caller_waiting_ = true;
-  // A writer asleep with fewer operations than a wake batch would otherwise not come.
   if (writer_sleeping_) writer_wake_.notify_one();
   caller_wake_.wait(lock, ready);
   caller_waiting_ = false;

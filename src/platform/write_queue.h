@@ -90,8 +90,6 @@ class WriteQueue {
   static constexpr std::uint64_t ring_bytes = std::uint64_t{1} << 20;
   // A room takes at most a quarter of the bytes, so that half of them free holds any room.
   static_assert(largest_operation * 4 <= ring_bytes);
-  // Operations waiting before a sleeping writer thread is woken.
-  static constexpr std::uint64_t wake_batch = 32;
 
   struct Slot {
     TextOutput* file;
