@@ -190,7 +190,10 @@ class TextOutput {
   // Cuts the file back to `size` bytes (a regular file only).
   void cut_to(std::uint64_t size);
 
-  platform_detail::NativeHandle handle_ = platform_detail::no_handle;
+  // The queue that holds the file, if any: the only member that the caller's thread reads while
+  // the writer thread writes the others, on a cache line of its own.
+  alignas(64) WriteQueue* queue_ = nullptr;
+  alignas(64) platform_detail::NativeHandle handle_ = platform_detail::no_handle;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   std::string path_;
@@ -205,7 +208,6 @@ class TextOutput {
   bool fault_armed_ = false;
   bool fault_at_close_ = false;
   std::uint64_t fault_budget_ = 0;
-  WriteQueue* queue_ = nullptr;  // the queue that holds the file, if any
 };
 
 }  // namespace talven

@@ -119,9 +119,9 @@ class WriteQueue {
   std::uint64_t stay_here_ = 0;
   // The writer's side: the failure flag of every attached file while it runs, and the stay of
   // the first failure (read by the caller after finish()).
-  bool writer_failed_ = false;
+  alignas(64) bool writer_failed_ = false;
   std::uint64_t failed_stay_ = 0;
-  std::atomic<bool> failed_{false};
+  alignas(64) std::atomic<bool> failed_{false};
   std::uint64_t released_after(std::uint64_t done) const {
     if (done == 0) return 0;
     const Slot& last = slots_[(done - 1) % slot_count];
