@@ -5,6 +5,7 @@
 #   share/talven/demo-tables/     the demo table set, compiled
 #   share/talven/demo-tables-source/  its text source
 #   share/doc/talven/             README.md, FORMAT.md, copyright, changelog
+#   share/lintian/overrides/      talven: the demo sources are Latin-1 on purpose (not on Windows)
 #
 # The Windows zip is an install component of its own, `portable`, left out of a plain
 # `cmake --install`: the build-tree talven.exe (run files beside it), the two tools, the
