@@ -13,8 +13,6 @@
 namespace talven {
 namespace {
 
-constexpr const char* program_version = "056";
-
 constexpr const char* errors_title =
     "      Erreurs retrouv\351e TALVEN-Priv\351  Version %s (KIPLO V1)\n";
 constexpr const char* differences_title =

@@ -14,6 +14,9 @@
 
 namespace talven {
 
+// The version the reports' titles carry.
+inline constexpr const char* program_version = "056";
+
 // The header of rsa.err, then the header of diffghm.rsa. `finess` is empty when the input
 // holds no RUM line.
 void write_report_headers(TextOutput& errors, TextOutput& differences, std::string_view finess,

@@ -12,6 +12,7 @@
 
 #include "explain_format.h"
 #include "platform/write_queue.h"
+#include "private_run.h"
 #include "run/run.h"
 #include "run_summary.h"
 #include "stay_recorder.h"
@@ -49,119 +50,6 @@ int answer_query(std::string_view text, std::ostream& out, std::ostream& err) {
   return 1;
 }
 constexpr const char* output_name = "output.rsa";
-
-// A directory of the tool's own, removed with everything in it when the object goes away.
-class PrivateDirectory {
- public:
-  PrivateDirectory() = default;
-  PrivateDirectory(const PrivateDirectory&) = delete;
-  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
-  ~PrivateDirectory() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-
-  bool create() {
-    std::error_code error;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-    if (error) return false;
-#ifndef _WIN32
-    std::string pattern = (base / "talven-explain-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return false;
-    path_ = pattern;
-#else
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-      const auto candidate = base / ("talven-explain-" + std::to_string(std::rand()));
-      if (std::filesystem::create_directory(candidate, error)) path_ = candidate.string();
-    }
-    if (path_.empty()) return false;
-#endif
-    return true;
-  }
-
-  const std::string& path() const { return path_; }
-  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
-
-// An environment variable set for the lifetime of the object, then given back its former value.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name); old != nullptr) old_ = std::string(old);
-    set(value.c_str());
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-  ~ScopedVariable() { set(old_ ? old_->c_str() : nullptr); }
-
- private:
-  void set(const char* value) {
-#ifndef _WIN32
-    if (value != nullptr) {
-      setenv(name_, value, 1);
-    } else {
-      unsetenv(name_);
-    }
-#else
-    _putenv_s(name_, value != nullptr ? value : "");
-#endif
-  }
-
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-// The output file read while talven writes it: complete records only (every line end is CR+LF),
-// the copy of the header line skipped.
-class OutputRecords {
- public:
-  explicit OutputRecords(std::string path) : path_(std::move(path)) {}
-
-  void read_new(std::deque<std::string>& records) {
-    if (!in_.is_open()) {
-      in_.open(path_, std::ios::binary);
-      if (!in_.is_open()) return;
-    }
-    in_.clear();
-    // A seek to where reading stopped: the Windows C runtime keeps answering "end of file"
-    // after a read has met it, even once the file has grown, until the next seek.
-    in_.seekg(0, std::ios::cur);
-    char buffer[65536];
-    for (;;) {
-      in_.read(buffer, sizeof buffer);
-      const std::streamsize got = in_.gcount();
-      if (got <= 0) break;
-      pending_.append(buffer, static_cast<std::size_t>(got));
-    }
-    std::size_t begin = 0;
-    for (std::size_t end; (end = pending_.find('\n', begin)) != std::string::npos;
-         begin = end + 1) {
-      std::size_t stop = end;
-      if (stop > begin && pending_[stop - 1] == '\r') --stop;
-      if (header_seen_) {
-        records.emplace_back(pending_, begin, stop - begin);
-      } else {
-        header_seen_ = true;
-      }
-    }
-    pending_.erase(0, begin);
-  }
-
- private:
-  std::string path_;
-  std::ifstream in_;
-  std::string pending_;
-  bool header_seen_ = false;
-};
-
-bool is_rejection_record(std::string_view record) {
-  return record.size() >= 22 && record.substr(9, 3) == "205" &&
-         record.substr(12, 10) == "XXXXXXXXXX";
-}
 
 // Explanations wait here, in input order, until the output file holds their record; then the
 // ones asked for are printed.
@@ -448,7 +336,7 @@ int run_explain_tool(const std::vector<std::string>& arguments, std::ostream& ou
   }
 
   PrivateDirectory directory;
-  if (!directory.create()) {
+  if (!directory.create("talven-explain")) {
     err << "talven-explain: cannot make a temporary directory\n";
     return 1;
   }

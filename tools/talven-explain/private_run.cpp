@@ -1,0 +1,91 @@
+#include "private_run.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace talven::explain {
+
+PrivateDirectory::~PrivateDirectory() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+bool PrivateDirectory::create(std::string_view prefix) {
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) return false;
+  const std::string stem = std::string(prefix) + "-";
+#ifndef _WIN32
+  std::string pattern = (base / (stem + "XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) return false;
+  path_ = pattern;
+#else
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    const auto candidate = base / (stem + std::to_string(std::rand()));
+    if (std::filesystem::create_directory(candidate, error)) path_ = candidate.string();
+  }
+  if (path_.empty()) return false;
+#endif
+  return true;
+}
+
+ScopedVariable::ScopedVariable(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name); old != nullptr) old_ = std::string(old);
+  set(value.c_str());
+}
+
+ScopedVariable::~ScopedVariable() { set(old_ ? old_->c_str() : nullptr); }
+
+void ScopedVariable::set(const char* value) {
+#ifndef _WIN32
+  if (value != nullptr) {
+    setenv(name_, value, 1);
+  } else {
+    unsetenv(name_);
+  }
+#else
+  _putenv_s(name_, value != nullptr ? value : "");
+#endif
+}
+
+void OutputRecords::read_new(std::deque<std::string>& records) {
+  if (!in_.is_open()) {
+    in_.open(path_, std::ios::binary);
+    if (!in_.is_open()) return;
+  }
+  in_.clear();
+  // A seek to where reading stopped: the Windows C runtime keeps answering "end of file"
+  // after a read has met it, even once the file has grown, until the next seek.
+  in_.seekg(0, std::ios::cur);
+  char buffer[65536];
+  for (;;) {
+    in_.read(buffer, sizeof buffer);
+    const std::streamsize got = in_.gcount();
+    if (got <= 0) break;
+    pending_.append(buffer, static_cast<std::size_t>(got));
+  }
+  std::size_t begin = 0;
+  for (std::size_t end; (end = pending_.find('\n', begin)) != std::string::npos;
+       begin = end + 1) {
+    std::size_t stop = end;
+    if (stop > begin && pending_[stop - 1] == '\r') --stop;
+    if (header_seen_) {
+      records.emplace_back(pending_, begin, stop - begin);
+    } else {
+      header_seen_ = true;
+    }
+  }
+  pending_.erase(0, begin);
+}
+
+bool is_rejection_record(std::string_view record) {
+  return record.size() >= 22 && record.substr(9, 3) == "205" &&
+         record.substr(12, 10) == "XXXXXXXXXX";
+}
+
+}  // namespace talven::explain
