@@ -1,0 +1,489 @@
+#include "report_collector.h"
+
+#include <algorithm>
+#include <bitset>
+#include <sstream>
+
+#include "controls/dates.h"
+#include "explain_format.h"
+#include "explain_labels.h"
+#include "report_text.h"
+#include "stay/rum_conversion.h"
+
+namespace talven::report {
+namespace {
+
+using explain::ErrorFacts;
+using explain::Outcome;
+using explain::StayExplanation;
+
+constexpr int first_warning_code = 60;
+
+// Positions of the RSA record that the report reads.
+namespace rsa_at {
+constexpr std::size_t clinic = 37;  // CMD, GHM and return code, 7 characters
+constexpr std::size_t cmd = 46;
+constexpr std::size_t ghm = 48;
+constexpr std::size_t return_code = 51;
+constexpr std::size_t rum_count = 53;
+constexpr std::size_t age_years = 55;
+constexpr std::size_t age_days = 58;
+constexpr std::size_t sex = 61;
+constexpr std::size_t entry_mode = 62;
+constexpr std::size_t exit_mode = 70;
+constexpr std::size_t length_of_stay = 77;
+constexpr std::size_t length_of_stay_680 = 80;
+constexpr std::size_t dp = 105;
+constexpr std::size_t dr = 111;
+constexpr std::size_t das_count = 117;
+constexpr std::size_t procedure_count = 119;
+}  // namespace rsa_at
+
+std::string_view rsa_field(const std::string& rsa, std::size_t position, std::size_t width) {
+  if (position >= rsa.size()) return {};
+  return std::string_view(rsa).substr(position, width);
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// A number field of the RSA: its value when it holds digits only, else nothing.
+std::optional<long> rsa_number(const std::string& rsa, std::size_t position, std::size_t width) {
+  const std::string_view field = trimmed(rsa_field(rsa, position, width));
+  if (field.empty()) return std::nullopt;
+  long value = 0;
+  for (char c : field) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::optional<long> rsa_length_of_stay(const std::string& rsa) {
+  const bool ghm_680 = rsa_field(rsa, rsa_at::ghm, 3) == "680";
+  return rsa_number(rsa, ghm_680 ? rsa_at::length_of_stay_680 : rsa_at::length_of_stay, 3);
+}
+
+// A DDMMYYYY date as YYYY-MM-DD when it is a calendar date; otherwise as the line holds it.
+std::string iso_date(const std::string& date8) {
+  if (date8.size() != 8 || is_invalid_date(parse_date(date8))) return date8;
+  return date8.substr(4, 4) + "-" + date8.substr(2, 2) + "-" + date8.substr(0, 2);
+}
+
+// The month of a DDMMYYYY date as YYYY-MM, what the RSA keeps of the exit date.
+std::string iso_month(const std::string& date8) {
+  if (date8.size() != 8) return date8;
+  return date8.substr(4, 4) + "-" + date8.substr(2, 2);
+}
+
+std::string two_digits(int code) {
+  std::string text = std::to_string(code);
+  return text.size() < 2 ? "0" + text : text;
+}
+
+std::string error_name(const ErrorFacts& error) {
+  return std::string(explain::kind_name(error.kind)) + " " + std::to_string(error.code);
+}
+
+const ErrorFacts* deciding_error(const StayExplanation& stay) {
+  for (const ErrorFacts& error : stay.errors) {
+    if (error.decides) return &error;
+  }
+  return nullptr;
+}
+
+std::string outcome_words(const StayExplanation& stay) {
+  switch (stay.outcome) {
+    case Outcome::grouped:
+      if (stay.return_code == 0) return "group\xE9";
+      if (std::string_view(stay.result.cmd.data()) == "90") return "en erreur (CMD 90)";
+      return "group\xE9 avec un code retour";
+    case Outcome::c05:
+      return "rejet\xE9 C05 (format de RUM non conforme)";
+    case Outcome::rejected:
+      return "ligne rejet\xE9" "e (" + stay.message + ")";
+    case Outcome::too_many_lines:
+      return "plus de 25 lignes pour un RSS";
+  }
+  return {};
+}
+
+std::size_t length_class(long days) {
+  for (std::size_t k = 0; k < length_of_stay_bounds.size(); ++k) {
+    if (days <= length_of_stay_bounds[k]) return k;
+  }
+  return length_of_stay_bounds.size();
+}
+
+std::string explanation_text(const StayExplanation& stay) {
+  std::ostringstream out;
+  explain::write_text(out, stay, nullptr);
+  return out.str();
+}
+
+}  // namespace
+
+ReportCollector::ReportCollector(const ReportOptions& options, std::string output_path,
+                                 ReportData& data)
+    : options_(options),
+      data_(data),
+      records_(std::move(output_path)),
+      recorder_([this](StayExplanation&& stay) { return accept(std::move(stay)); }) {
+  data_.rsa_fields_only = options.rsa_fields_only;
+}
+
+bool ReportCollector::open_csv(const std::string& directory, std::string& error) {
+  std::vector<std::string> stays_header = {
+      "rss",        "first_line",   "last_line",   "outcome",         "cmd",
+      "ghm",        "return_code",  "clinic_cmd",  "clinic_ghm",      "clinic_return_code",
+      "rum_count",  "main_rum_line", "main_unit"};
+  if (options_.rsa_fields_only) {
+    stays_header.push_back("exit_month");
+  } else {
+    stays_header.insert(stays_header.end(), {"entry_date", "exit_date"});
+  }
+  stays_header.insert(stays_header.end(),
+                      {"length_of_stay", "age_years", "age_days", "sex", "entry_mode", "exit_mode",
+                       "dp", "dr", "das_count", "procedure_count", "deciding_error",
+                       "rum_error_codes"});
+  std::vector<std::string> errors_header = {"rss",   "line",  "rum",     "kind", "code",
+                                                  "field", "value", "label",   "decides",
+                                                  "unit"};
+  for (auto [writer, name, header] :
+       {std::tuple{&stays_csv_, "stays.csv", &stays_header},
+        std::tuple{&errors_csv_, "errors.csv", &errors_header}}) {
+    const std::string path = directory + "/" + name;
+    if (!writer->open(path, options_.csv_dialect, *header)) {
+      error = "cannot create " + path;
+      return false;
+    }
+  }
+  csv_ = true;
+  return true;
+}
+
+void ReportCollector::start_run(const RunContext& run) {
+  run_ = &run;
+  data_.finess = run.finess;
+  data_.header = std::string(run.header.content());
+  data_.processing_time = run.processing_time;
+  recorder_.start_run(run);
+}
+
+int ReportCollector::handle_stay(const StayLines& stay, RunContext& run) {
+  run_ = &run;
+  before_ = run.counters;
+  lines_.resize(static_cast<std::size_t>(std::max(stay.count, 0)));
+  for (int i = 0; i < stay.count; ++i) {
+    const StayLine& line = stay.slots[static_cast<std::size_t>(i)];
+    RumRecord record;
+    convert_rum_fields(line.text, line.layout, record, {}, {});
+    LineInfo& info = lines_[static_cast<std::size_t>(i)];
+    info.unit = std::string(record.unit_number());
+    info.entry_date = std::string(record.entry_date());
+    info.exit_date = std::string(record.exit_date());
+  }
+  in_stay_ = true;
+  const int status = recorder_.handle_stay(stay, run);
+  in_stay_ = false;
+  data_.classification = std::string(run.classification_version.data());
+  return status;
+}
+
+bool ReportCollector::accept(StayExplanation&& stay) {
+  if (!problem_.empty()) return false;
+  std::string rsa;
+  const bool grouped = in_stay_ && stay.outcome == Outcome::grouped && stay.wants_record;
+  if (grouped && !read_records(&stay, rsa)) return false;
+  if (!in_stay_) ++rejections_;
+
+  count(stay, rsa);
+  if (in_stay_) count_comparison(stay, rsa);
+  if (csv_) {
+    write_stay_row(stay, rsa);
+    write_error_rows(stay);
+    if (!stays_csv_.good() || !errors_csv_.good()) {
+      problem_ = "the CSV files could not be written";
+      return false;
+    }
+  }
+  if (stay.outcome != Outcome::grouped || stay.return_code != 0) {
+    keep_error_stay(std::move(stay), rsa);
+  }
+  return true;
+}
+
+// Reads the records talven wrote since the last call: rejection records of the rejections
+// accepted so far, in order, then, for a grouped stay, its RSA record last.
+bool ReportCollector::read_records(const StayExplanation* grouped, std::string& rsa) {
+  std::deque<std::string> records;
+  records_.read_new(records);
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    std::string& record = records[k];
+    const bool last = k + 1 == records.size();
+    if (grouped != nullptr && last) {
+      if (explain::is_rejection_record(record) ||
+          record.compare(0, 7, grouped->rss_number) != 0) {
+        problem_ = "the output file does not follow the stays: line " +
+                   std::to_string(grouped->last_line) + " has the record " +
+                   explain::terminal_text(record);
+        return false;
+      }
+      rsa = std::move(record);
+      continue;
+    }
+    if (!explain::is_rejection_record(record) || rejection_records_ >= rejections_) {
+      problem_ = "the output file holds a record that no rejection accounts for: " +
+                 explain::terminal_text(record);
+      return false;
+    }
+    ++rejection_records_;
+    if (!waiting_.empty() && waiting_.front().ordinal == rejection_records_) {
+      WaitingRejection& waiting = waiting_.front();
+      waiting.stay.record = std::move(record);
+      data_.error_stays[waiting.entry].explanation = explanation_text(waiting.stay);
+      waiting_.pop_front();
+    }
+  }
+  if (grouped != nullptr && rsa.empty()) {
+    problem_ = "no record in the output file for line " + std::to_string(grouped->last_line);
+    return false;
+  }
+  return true;
+}
+
+void ReportCollector::count(const StayExplanation& stay, const std::string& rsa) {
+  data_.lines_read = std::max(data_.lines_read, stay.last_line);
+  switch (stay.outcome) {
+    case Outcome::grouped:
+      break;
+    case Outcome::c05:
+      ++data_.c05_stays;
+      data_.c05_lines += static_cast<long>(stay.lines.size());
+      break;
+    case Outcome::rejected:
+      ++data_.rejected_lines;
+      break;
+    case Outcome::too_many_lines:
+      ++data_.too_many_groups;
+      data_.too_many_lines += stay.last_line - stay.first_line + 1;
+      break;
+  }
+  if (stay.reached_pipeline && stay.return_code >= 0 && stay.return_code < 100) {
+    ++data_.return_codes[static_cast<std::size_t>(stay.return_code)];
+  }
+  if (!rsa.empty()) {
+    ++data_.rsa_records;
+    const std::string cmd(rsa_field(rsa, rsa_at::cmd, 2));
+    ++data_.cmd[cmd];
+    if (cmd == "90") {
+      ++data_.cmd90_stays;
+    } else if (rsa_field(rsa, rsa_at::return_code, 2) != "00") {
+      ++data_.warning_stays;
+    }
+    if (const std::optional<long> days = rsa_length_of_stay(rsa)) {
+      ++data_.lengths_of_stay[length_class(*days)];
+    } else {
+      ++data_.unreadable_lengths;
+    }
+  }
+
+  std::bitset<100> codes_seen;
+  for (const ErrorFacts& error : stay.errors) {
+    if (error.kind != ErrorKind::rum || error.code < 0 || error.code >= 100) continue;
+    const auto code = static_cast<std::size_t>(error.code);
+    ++data_.rum_errors[code].errors;
+    if (!codes_seen.test(code)) ++data_.rum_errors[code].stays;
+    codes_seen.set(code);
+    const std::string unit = unit_of_rum(error.rum);
+    UnitCount* counts = nullptr;
+    if (auto found = data_.units.find(unit); found != data_.units.end()) {
+      counts = &found->second;
+    } else if (data_.units.size() < unit_cap) {
+      counts = &data_.units[unit];
+    } else {
+      counts = &data_.other_units;
+      ++data_.other_unit_count;
+    }
+    ++(error.code < first_warning_code ? counts->blocking : counts->warnings);
+  }
+}
+
+// The comparison talven made for a stay that got an RSA record, told by what it counted.
+void ReportCollector::count_comparison(const StayExplanation& stay, const std::string& rsa) {
+  if (rsa.empty() || run_ == nullptr) return;
+  if (rsa_field(rsa, rsa_at::clinic, 7) == "       ") return;  // A lines: no clinic grouping
+  const RunCounters& after = run_->counters;
+  Conformity& c = data_.conformity;
+  ++c.stays;
+  c.rum += after.identical_rum - before_.identical_rum;
+  const auto grew = [](int32_t a, int32_t b) { return a != b ? 1 : 0; };
+  c.identical += grew(after.identical_stays, before_.identical_stays);
+  c.identical_cm90 += grew(after.identical_cm90_stays, before_.identical_cm90_stays);
+  c.diff_return_code += grew(after.diff_return_code, before_.diff_return_code);
+  c.inconsistent += grew(after.inconsistent_stays, before_.inconsistent_stays);
+  const int ghm_ghm = grew(after.diff_ghm_ghm, before_.diff_ghm_ghm);
+  const int ghm_cm90 = grew(after.diff_ghm_cm90, before_.diff_ghm_cm90);
+  const int cm90_ghm = grew(after.diff_cm90_ghm, before_.diff_cm90_ghm);
+  const int cm90_cm90 = grew(after.diff_cm90_cm90, before_.diff_cm90_cm90);
+  c.diff_ghm_ghm += ghm_ghm;
+  c.diff_ghm_cm90 += ghm_cm90;
+  c.diff_cm90_ghm += cm90_ghm;
+  c.diff_cm90_cm90 += cm90_cm90;
+  if (ghm_ghm + ghm_cm90 + cm90_ghm + cm90_cm90 == 0) return;
+  ++data_.differences_total;
+  if (data_.differences.size() >= detail_cap) return;
+  data_.differences.push_back(Difference{stay.rss_number, stay.first_line, stay.last_line,
+                                         std::string(rsa_field(rsa, rsa_at::clinic, 7)),
+                                         std::string(rsa_field(rsa, rsa_at::cmd, 7))});
+}
+
+void ReportCollector::keep_error_stay(StayExplanation&& stay, const std::string& rsa) {
+  ++data_.error_stays_total;
+  if (data_.error_stays.size() >= detail_cap) return;
+  ErrorStay entry;
+  entry.rss = stay.rss_number;
+  entry.first_line = stay.first_line;
+  entry.last_line = stay.last_line;
+  entry.outcome = outcome_words(stay);
+  if (stay.reached_pipeline) entry.return_code = two_digits(stay.return_code);
+  const ErrorFacts* decides = deciding_error(stay);
+  if (decides != nullptr) {
+    entry.error = error_name(*decides) + " : " + explain::error_label(*decides);
+    if (decides->kind == ErrorKind::rum) entry.unit = unit_of_rum(decides->rum);
+  }
+  if (entry.unit.empty() && in_stay_) {
+    const int main = main_rum_of(stay);
+    entry.unit = unit_of_rum(main >= 0 ? main : 0);
+  }
+  if (!rsa.empty()) stay.record = rsa;
+  data_.error_stays.push_back(std::move(entry));
+  if (!in_stay_ && stay.wants_record && !stay.record) {
+    // The rejection record is read back with the next record talven flushes.
+    waiting_.push_back(WaitingRejection{rejections_, data_.error_stays.size() - 1, std::move(stay)});
+    return;
+  }
+  data_.error_stays.back().explanation = explanation_text(stay);
+}
+
+void ReportCollector::write_stay_row(const StayExplanation& stay, const std::string& rsa) {
+  CsvWriter& csv = stays_csv_;
+  const bool has_rsa = !rsa.empty();
+  const auto rsa_text = [&](std::size_t position, std::size_t width) {
+    csv.field(has_rsa ? csv_text(trimmed(rsa_field(rsa, position, width))) : std::string(), true);
+  };
+  const auto rsa_count = [&](std::size_t position, std::size_t width) {
+    const std::optional<long> value = has_rsa ? rsa_number(rsa, position, width) : std::nullopt;
+    csv.field(value ? std::to_string(*value) : std::string());
+  };
+  csv.field(csv_text(stay.rss_number), true);
+  csv.field(stay.first_line);
+  csv.field(stay.last_line);
+  csv.field(explain::outcome_name(stay.outcome));
+  if (has_rsa) {
+    rsa_text(rsa_at::cmd, 2);
+    rsa_text(rsa_at::ghm, 3);
+    rsa_text(rsa_at::return_code, 2);
+  } else if (stay.reached_pipeline) {
+    csv.field(csv_text(stay.result.cmd.data()), true);
+    csv.field(csv_text(stay.result.ghm.data()), true);
+    csv.field(two_digits(stay.return_code));
+  } else {
+    for (int k = 0; k < 3; ++k) csv.field("");
+  }
+  rsa_text(rsa_at::clinic, 2);
+  rsa_text(rsa_at::clinic + 2, 3);
+  rsa_text(rsa_at::clinic + 5, 2);
+  rsa_count(rsa_at::rum_count, 2);
+  const int main = in_stay_ ? main_rum_of(stay) : -1;
+  csv.field(main >= 0 ? std::to_string(stay.first_line + main) : std::string());
+  csv.field(main >= 0 ? csv_text(unit_of_rum(main)) : std::string(), true);
+  const std::string entry = in_stay_ && !lines_.empty() ? lines_.front().entry_date : "";
+  const std::string exit = in_stay_ && !lines_.empty() ? lines_.back().exit_date : "";
+  if (options_.rsa_fields_only) {
+    csv.field(csv_text(iso_month(exit)), true);
+  } else {
+    csv.field(csv_text(iso_date(entry)), true);
+    csv.field(csv_text(iso_date(exit)), true);
+  }
+  const std::optional<long> days = has_rsa ? rsa_length_of_stay(rsa) : std::nullopt;
+  csv.field(days ? std::to_string(*days) : std::string());
+  rsa_count(rsa_at::age_years, 3);
+  rsa_count(rsa_at::age_days, 3);
+  rsa_text(rsa_at::sex, 1);
+  rsa_text(rsa_at::entry_mode, 1);
+  rsa_text(rsa_at::exit_mode, 1);
+  rsa_text(rsa_at::dp, 6);
+  rsa_text(rsa_at::dr, 6);
+  rsa_count(rsa_at::das_count, 2);
+  rsa_count(rsa_at::procedure_count, 2);
+  const ErrorFacts* decides = deciding_error(stay);
+  csv.field(decides != nullptr ? error_name(*decides) : std::string());
+  std::string codes;
+  for (const ErrorFacts& error : stay.errors) {
+    if (error.kind != ErrorKind::rum) continue;
+    if (!codes.empty()) codes += ' ';
+    codes += std::to_string(error.code);
+  }
+  csv.field(codes);
+  csv.end_row();
+}
+
+void ReportCollector::write_error_rows(const StayExplanation& stay) {
+  for (const ErrorFacts& error : stay.errors) {
+    CsvWriter& csv = errors_csv_;
+    const bool rum = error.kind == ErrorKind::rum;
+    csv.field(csv_text(stay.rss_number), true);
+    csv.field(rum ? std::to_string(stay.first_line + error.rum) : std::string());
+    csv.field(rum ? std::to_string(error.rum) : std::string());
+    csv.field(explain::kind_name(error.kind));
+    csv.field(error.code);
+    csv.field("");  // field and value: not told by the recorder yet
+    csv.field("");
+    csv.field(csv_text(explain::error_label(error)), true);
+    csv.field(error.decides ? "1" : "0");
+    csv.field(rum ? csv_text(unit_of_rum(error.rum)) : std::string(), true);
+    csv.end_row();
+  }
+}
+
+std::string ReportCollector::unit_of_rum(int rum) const {
+  if (!in_stay_ || rum < 0 || static_cast<std::size_t>(rum) >= lines_.size()) return {};
+  return lines_[static_cast<std::size_t>(rum)].unit;
+}
+
+// The stay's main RUM in line order: the main RUM of the merged run it stands for, or -1 when
+// the stay stopped before the main unit choice.
+int ReportCollector::main_rum_of(const StayExplanation& stay) const {
+  if (!stay.main_rum) return -1;
+  const explain::MainRumFacts& main = *stay.main_rum;
+  for (const explain::RumChoiceFacts& candidate : main.candidates) {
+    if (candidate.position != main.position) continue;
+    for (const explain::MergeFacts& merge : stay.merges) {
+      if (merge.first_rum == candidate.first_rum) return merge.main_rum;
+    }
+    return candidate.first_rum;
+  }
+  return -1;
+}
+
+bool ReportCollector::finish(std::string& problem) {
+  if (problem_.empty()) {
+    std::string none;
+    read_records(nullptr, none);
+  }
+  if (problem_.empty() && rejection_records_ != rejections_) {
+    problem_ = "the output file lacks " + std::to_string(rejections_ - rejection_records_) +
+               " rejection record(s)";
+  }
+  if (csv_ && (!stays_csv_.close() || !errors_csv_.close()) && problem_.empty()) {
+    problem_ = "the CSV files could not be written";
+  }
+  problem = problem_;
+  return problem_.empty();
+}
+
+}  // namespace talven::report

@@ -1,0 +1,228 @@
+#include "report_tool.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "explain_format.h"
+#include "private_run.h"
+#include "report_html.h"
+#include "run/run.h"
+
+namespace talven::report {
+namespace {
+
+constexpr const char* usage_text =
+    "usage: talven-report INPUT TABLESDIR --html FILE [--csv DIR] [--csv-excel] [--rsa-fields]\n";
+constexpr const char* output_name = "output.rsa";
+constexpr std::array<const char*, 4> table_names = {"arbredec.tab", "diag10cr.tab", "actecara.tab",
+                                                    "codegeog.tab"};
+
+std::string read_file(const std::string& path, bool& found) {
+  std::ifstream in(path, std::ios::binary);
+  found = in.is_open();
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The stored checksum of a table file: its last 4 bytes, which talven verified before the run.
+std::string stored_checksum(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in.is_open()) return {};
+  const std::streamoff size = in.tellg();
+  if (size < 4) return {};
+  in.seekg(size - 4);
+  std::array<unsigned char, 4> bytes{};
+  in.read(reinterpret_cast<char*>(bytes.data()), 4);
+  if (!in) return {};
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X%02X%02X%02X", bytes[0], bytes[1], bytes[2], bytes[3]);
+  return text;
+}
+
+std::string tables_prefix(const std::string& directory) {
+  if (directory.empty()) return {};
+  const char last = directory.back();
+  if (last == '/' || last == '\\') return directory;
+  return directory + "/";
+}
+
+// The first number of a line (`last` false) or its last one.
+std::optional<long> number_in(std::string_view line, bool last) {
+  std::optional<long> found;
+  for (std::size_t k = 0; k < line.size();) {
+    if (line[k] < '0' || line[k] > '9') {
+      ++k;
+      continue;
+    }
+    long value = 0;
+    for (; k < line.size() && line[k] >= '0' && line[k] <= '9'; ++k) {
+      value = value * 10 + (line[k] - '0');
+    }
+    found = value;
+    if (!last) return found;
+  }
+  return found;
+}
+
+bool write_text_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out.is_open()) return false;
+  out << text;
+  out.flush();
+  return out.good();
+}
+
+}  // namespace
+
+bool parse_arguments(const std::vector<std::string>& arguments, ReportOptions& options,
+                     std::string& error) {
+  std::vector<std::string> files;  // INPUT and TABLESDIR
+  std::optional<std::string> html;
+  bool excel = false;
+  for (auto next = arguments.begin(); next != arguments.end(); ++next) {
+    const std::string_view name = *next;
+    const bool takes_value = name == "--html" || name == "--csv";
+    if (takes_value && (next + 1 == arguments.end() || next[1].empty())) {
+      error = std::string(name) + (name == "--html" ? " needs a file" : " needs a directory");
+      return false;
+    }
+    if (name == "--html") {
+      html = *++next;
+    } else if (name == "--csv") {
+      options.csv_directory = *++next;
+    } else if (name == "--csv-excel") {
+      excel = true;
+    } else if (name == "--rsa-fields") {
+      options.rsa_fields_only = true;
+    } else if (name.starts_with("--") && name.size() > 2) {
+      error = "unknown option " + *next;
+      return false;
+    } else {
+      files.push_back(*next);
+    }
+  }
+  if (files.size() < 2) error = "INPUT and TABLESDIR are needed";
+  if (files.size() > 2) error = "too many arguments";
+  if (error.empty() && !html) error = "--html FILE is needed";
+  if (error.empty() && excel && !options.csv_directory) error = "--csv-excel needs --csv DIR";
+  if (!error.empty()) return false;
+  options.html = *html;
+  options.csv_dialect = excel ? CsvDialect::excel : CsvDialect::rfc4180;
+  options.input = files[0];
+  options.tables = files[1];
+  return true;
+}
+
+LogFigures read_log_figures(const std::string& text) {
+  LogFigures log;
+  log.present = !text.empty();
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    log.text += line + "\n";
+    // Each figure is told by words of its line that no other line of the report holds.
+    const struct {
+      const char* words;
+      std::optional<LogFigure>* figure;
+      bool last_number;
+    } figures[] = {
+        {"Enregistrements lus dans le fichier", &log.lines_read, false},
+        {"Format Non Conforme", &log.nonconforming_lines, false},
+        {" RSA  \xE9" "crits  dans  le  fichier", &log.rsa_written, false},
+        {"Nombre de s\xE9jours group\xE9s sans erreur", &log.grouped_without_error, true},
+        {"Nombre de s\xE9jours en erreur", &log.in_error, true},
+        {"s\xE9jours group\xE9s \xE0 l'identique", &log.identical_stays, true},
+        {"s\xE9jours en CM 90", &log.identical_cm90_stays, true},
+        {"Groupage inconstant", &log.inconsistent_stays, true},
+        {"GHM yyy diff\xE9rent", &log.diff_ghm_ghm, true},
+        {"GHM xxx            CM 90", &log.diff_ghm_cm90, true},
+        {"CM 90             GHM xxx", &log.diff_cm90_ghm, true},
+        {"CM 90, groupe diff\xE9rent", &log.diff_cm90_cm90, true},
+        {"code retour diff\xE9rent", &log.diff_return_code, true},
+    };
+    for (const auto& f : figures) {
+      if (line.find(f.words) == std::string::npos || f.figure->has_value()) continue;
+      if (const std::optional<long> value = number_in(line, f.last_number)) {
+        *f.figure = LogFigure{*value, line};
+      }
+      break;
+    }
+  }
+  return log;
+}
+
+int run_report_tool(const std::vector<std::string>& arguments, std::ostream& err) {
+  ReportOptions options;
+  std::string error;
+  if (!parse_arguments(arguments, options, error)) {
+    err << "talven-report: " << error << "\n" << usage_text;
+    return usage_status;
+  }
+  if (options.csv_directory) {
+    std::error_code ignored;
+    std::filesystem::create_directories(*options.csv_directory, ignored);
+  }
+
+  explain::PrivateDirectory directory;
+  if (!directory.create("talven-report")) {
+    err << "talven-report: cannot make a temporary directory\n";
+    return 1;
+  }
+  ReportData data;
+  data.input_path = options.input;
+  data.tables_path = options.tables;
+  ReportCollector collector(options, directory.file(output_name), data);
+  if (options.csv_directory && !collector.open_csv(*options.csv_directory, error)) {
+    err << "talven-report: " << error << "\n";
+    return 1;
+  }
+
+  int status = 0;
+  {
+    // talven's run files go to the private directory, never to the user's run directory.
+    const explain::ScopedVariable run_directory("TALVEN_RUN_DIR", directory.path());
+    std::vector<std::string> strings{"talven", options.input, directory.file(output_name),
+                                     options.tables};
+    std::vector<char*> argv;
+    for (std::string& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    status = run_talven(static_cast<int>(strings.size()), argv.data(), collector,
+                        collector.input_observer());
+  }
+  std::string problem;
+  const bool consistent = collector.finish(problem);
+  if (!consistent) err << "talven-report: " << problem << "\n";
+
+  bool found = false;
+  const std::string log = read_file(directory.file("talvenp.log"), found);
+  if (status != 0) {
+    err << "talven-report: talven ended its run early, with status " << status << "\n";
+    std::istringstream lines(log.empty() ? read_file(directory.file("rsa.err"), found) : log);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) err << "  " << explain::terminal_text(line) << "\n";
+    }
+    return status;
+  }
+  if (!consistent) return 1;
+
+  data.log = read_log_figures(log);
+  const std::string prefix = tables_prefix(options.tables);
+  for (const char* name : table_names) {
+    data.tables.push_back(TableChecksum{name, stored_checksum(prefix + name)});
+  }
+  std::ostringstream html;
+  write_html(html, data);
+  if (!write_text_file(options.html, html.str())) {
+    err << "talven-report: cannot write " << options.html << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace talven::report
