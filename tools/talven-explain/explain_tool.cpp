@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "explain_format.h"
-#include "platform/write_queue.h"
 #include "private_run.h"
 #include "run/run.h"
 #include "run_summary.h"
@@ -366,13 +365,11 @@ int run_explain_tool(const std::vector<std::string>& arguments, std::ostream& ou
     std::vector<char*> argv;
     for (std::string& s : strings) argv.push_back(s.data());
     argv.push_back(nullptr);
-    // The explanations follow the output file record by record: the run writes each record
-    // before it hands over the next stay, on one thread.
-    platform_detail::set_writer_thread(platform_detail::WriterThread::never);
+    // The explanations follow the output file record by record.
+    const RunOnOneThread one_thread;
     // The rule does not apply: TALVEN_RUN_DIR names the private directory.
     status = run_talven(static_cast<int>(strings.size()), argv.data(), recorder, &recorder,
                         RunDirectoryRule::executable_directory, &failure);
-    platform_detail::set_writer_thread(platform_detail::WriterThread::automatic);
   }
   if (explainer.interrupted()) {
     err << "talven-explain: interrupted\n";

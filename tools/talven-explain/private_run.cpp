@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/write_queue.h"
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -32,6 +34,14 @@ bool PrivateDirectory::create(std::string_view prefix) {
   if (path_.empty()) return false;
 #endif
   return true;
+}
+
+RunOnOneThread::RunOnOneThread() {
+  platform_detail::set_writer_thread(platform_detail::WriterThread::never);
+}
+
+RunOnOneThread::~RunOnOneThread() {
+  platform_detail::set_writer_thread(platform_detail::WriterThread::automatic);
 }
 
 ScopedVariable::ScopedVariable(const char* name, const std::string& value) : name_(name) {

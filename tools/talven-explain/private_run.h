@@ -43,6 +43,17 @@ class ScopedVariable {
   std::optional<std::string> old_;
 };
 
+// talven's run files written by the thread that hands the stays over, for the object's
+// lifetime: a tool that reads the output file back then finds each stay's record written before
+// the next stay is handed over.
+class RunOnOneThread {
+ public:
+  RunOnOneThread();
+  RunOnOneThread(const RunOnOneThread&) = delete;
+  RunOnOneThread& operator=(const RunOnOneThread&) = delete;
+  ~RunOnOneThread();
+};
+
 // The output file read while talven writes it: complete records only (every line end is CR+LF),
 // the copy of the header line skipped.
 class OutputRecords {
