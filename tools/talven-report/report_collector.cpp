@@ -50,16 +50,19 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// A number field of the RSA: its value when it holds digits only, else nothing.
+// A number field of the RSA: its value when it holds digits only (after a minus sign: a
+// negative length of stay is written "-05"), else nothing.
 std::optional<long> rsa_number(const std::string& rsa, std::size_t position, std::size_t width) {
-  const std::string_view field = trimmed(rsa_field(rsa, position, width));
+  std::string_view field = trimmed(rsa_field(rsa, position, width));
+  const bool negative = !field.empty() && field.front() == '-';
+  if (negative) field.remove_prefix(1);
   if (field.empty()) return std::nullopt;
   long value = 0;
   for (char c : field) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
   }
-  return value;
+  return negative ? -value : value;
 }
 
 std::optional<long> rsa_length_of_stay(const std::string& rsa) {
@@ -284,7 +287,9 @@ void ReportCollector::count(const StayExplanation& stay, const std::string& rsa)
     } else if (rsa_field(rsa, rsa_at::return_code, 2) != "00") {
       ++data_.warning_stays;
     }
-    if (const std::optional<long> days = rsa_length_of_stay(rsa)) {
+    if (const std::optional<long> days = rsa_length_of_stay(rsa); days && *days < 0) {
+      ++data_.negative_lengths;
+    } else if (days) {
       ++data_.lengths_of_stay[length_class(*days)];
     } else {
       ++data_.unreadable_lengths;

@@ -122,6 +122,7 @@ struct ReportData {
   std::array<ErrorCount, 100> rum_errors{};  // by code
   std::map<std::string, long> cmd;            // RSA records by computed CMD
   std::array<long, length_of_stay_bounds.size() + 1> lengths_of_stay{};
+  long negative_lengths = 0;  // a stay that leaves before it enters
   long unreadable_lengths = 0;
   std::map<std::string, UnitCount> units;  // `rum` errors by the unit of their RUM
   UnitCount other_units;                   // units beyond unit_cap

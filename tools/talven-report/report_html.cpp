@@ -263,6 +263,7 @@ void write_charts(std::ostream& out, const ReportData& data) {
               {"CMD", "", "RSA"}, bars);
 
   bars.clear();
+  if (data.negative_lengths > 0) bars.push_back(Bar{"&lt;0", {}, data.negative_lengths, {}});
   for (std::size_t k = 0; k <= length_of_stay_bounds.size(); ++k) {
     const long count = data.lengths_of_stay[k];
     std::string key;

@@ -1,6 +1,7 @@
 #include "report_tool.h"
 
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,20 +51,21 @@ std::string tables_prefix(const std::string& directory) {
   return directory + "/";
 }
 
-// The first number of a line (`last` false) or its last one.
-std::optional<long> number_in(std::string_view line, bool last) {
+// The last number of the line that stands before `at` (`after` false) or after `at + words`.
+std::optional<long> number_in(std::string_view line, std::size_t at, std::size_t words,
+                              bool after) {
+  const std::string_view part = after ? line.substr(at + words) : line.substr(0, at);
   std::optional<long> found;
-  for (std::size_t k = 0; k < line.size();) {
-    if (line[k] < '0' || line[k] > '9') {
+  for (std::size_t k = 0; k < part.size();) {
+    if (part[k] < '0' || part[k] > '9') {
       ++k;
       continue;
     }
     long value = 0;
-    for (; k < line.size() && line[k] >= '0' && line[k] <= '9'; ++k) {
-      value = value * 10 + (line[k] - '0');
+    for (; k < part.size() && part[k] >= '0' && part[k] <= '9'; ++k) {
+      value = value * 10 + (part[k] - '0');
     }
     found = value;
-    if (!last) return found;
   }
   return found;
 }
@@ -129,15 +131,15 @@ LogFigures read_log_figures(const std::string& text) {
     const struct {
       const char* words;
       std::optional<LogFigure>* figure;
-      bool last_number;
+      bool after;  // the figure follows the words, else it comes before them
     } figures[] = {
         {"Enregistrements lus dans le fichier", &log.lines_read, false},
         {"Format Non Conforme", &log.nonconforming_lines, false},
         {" RSA  \xE9" "crits  dans  le  fichier", &log.rsa_written, false},
         {"Nombre de s\xE9jours group\xE9s sans erreur", &log.grouped_without_error, true},
         {"Nombre de s\xE9jours en erreur", &log.in_error, true},
-        {"s\xE9jours group\xE9s \xE0 l'identique", &log.identical_stays, true},
-        {"s\xE9jours en CM 90", &log.identical_cm90_stays, true},
+        {"s\xE9jours group\xE9s \xE0 l'identique", &log.identical_stays, false},
+        {"s\xE9jours en CM 90", &log.identical_cm90_stays, false},
         {"Groupage inconstant", &log.inconsistent_stays, true},
         {"GHM yyy diff\xE9rent", &log.diff_ghm_ghm, true},
         {"GHM xxx            CM 90", &log.diff_ghm_cm90, true},
@@ -146,8 +148,9 @@ LogFigures read_log_figures(const std::string& text) {
         {"code retour diff\xE9rent", &log.diff_return_code, true},
     };
     for (const auto& f : figures) {
-      if (line.find(f.words) == std::string::npos || f.figure->has_value()) continue;
-      if (const std::optional<long> value = number_in(line, f.last_number)) {
+      const std::size_t at = line.find(f.words);
+      if (at == std::string::npos || f.figure->has_value()) continue;
+      if (const std::optional<long> value = number_in(line, at, std::strlen(f.words), f.after)) {
         *f.figure = LogFigure{*value, line};
       }
       break;
