@@ -581,9 +581,7 @@ void json_comparison(std::string& json, JsonObject& o, const StayExplanation& st
 
 }  // namespace
 
-std::string terminal_text(std::string_view latin1) {
-  std::string out;
-  out.reserve(latin1.size());
+void append_terminal_text(std::string& out, std::string_view latin1) {
   for (char ch : latin1) {
     const auto c = static_cast<unsigned char>(ch);
     if (is_control(c)) {
@@ -592,6 +590,12 @@ std::string terminal_text(std::string_view latin1) {
       append_utf8(out, c);
     }
   }
+}
+
+std::string terminal_text(std::string_view latin1) {
+  std::string out;
+  out.reserve(latin1.size());
+  append_terminal_text(out, latin1);
   return out;
 }
 

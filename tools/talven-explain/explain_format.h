@@ -14,6 +14,8 @@ namespace talven::explain {
 // Latin-1 bytes as UTF-8 text for a terminal: every byte from 0xA0 on becomes its letter, and
 // the control characters (below 0x20, 0x7F to 0x9F) are shown as \xHH.
 std::string terminal_text(std::string_view latin1);
+// The same, appended to `out`.
+void append_terminal_text(std::string& out, std::string_view latin1);
 
 // Latin-1 bytes as a quoted JSON string in UTF-8: every byte stands for the code point of the
 // same value; quote, backslash and control characters (below 0x20, 0x7F to 0x9F) are escaped.

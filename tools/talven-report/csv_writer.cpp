@@ -1,49 +1,82 @@
 #include "csv_writer.h"
 
+#include <charconv>
+
+#include "explain_format.h"
+
 namespace talven::report {
+namespace {
+
+constexpr std::size_t buffer_size = 1 << 16;
+
+}  // namespace
 
 bool CsvWriter::open(const std::string& path, CsvDialect dialect,
                      const std::vector<std::string>& header) {
   dialect_ = dialect;
+  separator_ = dialect_ == CsvDialect::excel ? ';' : ',';
+  buffer_.reserve(buffer_size + 4096);
   out_.open(path, std::ios::binary | std::ios::trunc);
   if (!out_.is_open()) return false;
-  if (dialect_ == CsvDialect::excel) out_ << "\xEF\xBB\xBF";
+  if (dialect_ == CsvDialect::excel) buffer_ += "\xEF\xBB\xBF";
   for (const std::string& name : header) field(name);
   end_row();
   return out_.good();
 }
 
-void CsvWriter::field(std::string_view text, bool from_input) {
-  const char separator = dialect_ == CsvDialect::excel ? ';' : ',';
-  if (!first_in_row_) out_.put(separator);
+void CsvWriter::put(std::string_view text, bool from_input) {
+  if (!first_in_row_) buffer_ += separator_;
   first_in_row_ = false;
-  std::string cell;
-  if (dialect_ == CsvDialect::excel && from_input && !text.empty() &&
-      (text.front() == '=' || text.front() == '+' || text.front() == '-' || text.front() == '@')) {
-    cell = "'";
+  bool quote = false;
+  for (char c : text) {
+    if (c == separator_ || c == '"' || c == '\r' || c == '\n') {
+      quote = true;
+      break;
+    }
   }
-  cell += text;
-  if (cell.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string::npos) {
-    out_ << cell;
+  const bool formula = dialect_ == CsvDialect::excel && from_input && !text.empty() &&
+                       (text.front() == '=' || text.front() == '+' || text.front() == '-' ||
+                        text.front() == '@');
+  if (!quote) {
+    if (formula) buffer_ += '\'';
+    buffer_ += text;
     return;
   }
-  out_.put('"');
-  for (char c : cell) {
-    if (c == '"') out_.put('"');
-    out_.put(c);
+  buffer_ += '"';
+  if (formula) buffer_ += '\'';
+  for (char c : text) {
+    if (c == '"') buffer_ += '"';
+    buffer_ += c;
   }
-  out_.put('"');
+  buffer_ += '"';
 }
 
-void CsvWriter::field(long number) { field(std::to_string(number)); }
+void CsvWriter::field(long number) {
+  char text[24];
+  const auto end = std::to_chars(text, text + sizeof text, number).ptr;
+  put(std::string_view(text, static_cast<std::size_t>(end - text)), false);
+}
+
+void CsvWriter::input_field(std::string_view latin1) {
+  scratch_.clear();
+  explain::append_terminal_text(scratch_, latin1);
+  put(scratch_, true);
+}
 
 void CsvWriter::end_row() {
-  out_ << "\r\n";
+  buffer_ += "\r\n";
   first_in_row_ = true;
+  if (buffer_.size() >= buffer_size) flush_buffer();
+}
+
+void CsvWriter::flush_buffer() {
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
 }
 
 bool CsvWriter::close() {
   if (!out_.is_open()) return true;
+  flush_buffer();
   out_.flush();
   const bool ok = out_.good();
   out_.close();

@@ -20,21 +20,29 @@ class CsvWriter {
   // Creates `path` and writes the header row; false when the file cannot be created.
   bool open(const std::string& path, CsvDialect dialect, const std::vector<std::string>& header);
 
-  // One field of the current row. `text` is UTF-8. An input field (`from_input`) that a
-  // spreadsheet would take for a formula (=, +, -, @ first) gets a leading apostrophe in the
-  // spreadsheet variant.
-  void field(std::string_view text, bool from_input = false);
+  // One field of the current row, UTF-8 text.
+  void field(std::string_view text) { put(text, false); }
   void field(long number);
+  // A field of Latin-1 bytes from the input or the tables: made UTF-8, control characters shown
+  // as \xHH. One that a spreadsheet would take for a formula (=, +, -, @ first) gets a leading
+  // apostrophe in the spreadsheet variant.
+  void input_field(std::string_view latin1);
   void end_row();
 
-  // False once a write has failed.
+  // Writes what is buffered and closes; false once a write has failed.
   bool close();
   bool good() const { return out_.good(); }
 
  private:
+  void put(std::string_view text, bool from_input);
+  void flush_buffer();
+
   std::ofstream out_;
   CsvDialect dialect_ = CsvDialect::rfc4180;
+  char separator_ = ',';
   bool first_in_row_ = true;
+  std::string buffer_;   // rows not written yet
+  std::string scratch_;  // an input field made UTF-8
 };
 
 }  // namespace talven::report

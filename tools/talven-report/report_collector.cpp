@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "controls/dates.h"
+#include "controls/rum_error_labels.h"
 #include "explain_format.h"
 #include "explain_labels.h"
-#include "report_text.h"
 #include "stay/rum_conversion.h"
 
 namespace talven::report {
@@ -121,6 +121,14 @@ std::size_t length_class(long days) {
   return length_of_stay_bounds.size();
 }
 
+void optional_number(CsvWriter& csv, std::optional<long> value) {
+  if (value) {
+    csv.field(*value);
+  } else {
+    csv.field(std::string_view());
+  }
+}
+
 std::string explanation_text(const StayExplanation& stay) {
   std::ostringstream out;
   explain::write_text(out, stay, nullptr);
@@ -185,9 +193,9 @@ int ReportCollector::handle_stay(const StayLines& stay, RunContext& run) {
     RumRecord record;
     convert_rum_fields(line.text, line.layout, record, {}, {});
     LineInfo& info = lines_[static_cast<std::size_t>(i)];
-    info.unit = std::string(record.unit_number());
-    info.entry_date = std::string(record.entry_date());
-    info.exit_date = std::string(record.exit_date());
+    std::copy_n(record.unit_number().data(), info.unit.size(), info.unit.data());
+    std::copy_n(record.entry_date().data(), info.entry_date.size(), info.entry_date.data());
+    std::copy_n(record.exit_date().data(), info.exit_date.size(), info.exit_date.data());
   }
   in_stay_ = true;
   const int status = recorder_.handle_stay(stay, run);
@@ -198,67 +206,82 @@ int ReportCollector::handle_stay(const StayLines& stay, RunContext& run) {
 
 bool ReportCollector::accept(StayExplanation&& stay) {
   if (!problem_.empty()) return false;
-  std::string rsa;
-  const bool grouped = in_stay_ && stay.outcome == Outcome::grouped && stay.wants_record;
-  if (grouped && !read_records(&stay, rsa)) return false;
-  if (!in_stay_) ++rejections_;
-
-  count(stay, rsa);
-  if (in_stay_) count_comparison(stay, rsa);
-  if (csv_) {
-    write_stay_row(stay, rsa);
-    write_error_rows(stay);
-    if (!stays_csv_.good() || !errors_csv_.good()) {
-      problem_ = "the CSV files could not be written";
-      return false;
-    }
+  Pending& pending = pending_.emplace_back();
+  pending.from_stay = in_stay_;
+  pending.wants_record = stay.wants_record;
+  if (in_stay_) {
+    pending.lines = lines_;
+    pending.before = before_;
+    pending.after = run_->counters;
+    // A stay's RSA record has been written and flushed by now.
+    if (stay.wants_record) ++grouped_waiting_;
   }
-  if (stay.outcome != Outcome::grouped || stay.return_code != 0) {
-    keep_error_stay(std::move(stay), rsa);
-  }
+  pending.stay = std::move(stay);
+  // The output file is read back by batches of records: one read for many stays.
+  constexpr long batch = 256;
+  if (grouped_waiting_ >= batch || pending_.size() >= 8 * batch) return pump(false);
   return true;
 }
 
-// Reads the records talven wrote since the last call: rejection records of the rejections
-// accepted so far, in order, then, for a grouped stay, its RSA record last.
-bool ReportCollector::read_records(const StayExplanation* grouped, std::string& rsa) {
+bool ReportCollector::pump(bool final) {
   std::deque<std::string> records;
   records_.read_new(records);
-  for (std::size_t k = 0; k < records.size(); ++k) {
-    std::string& record = records[k];
-    const bool last = k + 1 == records.size();
-    if (grouped != nullptr && last) {
-      if (explain::is_rejection_record(record) ||
-          record.compare(0, 7, grouped->rss_number) != 0) {
-        problem_ = "the output file does not follow the stays: line " +
-                   std::to_string(grouped->last_line) + " has the record " +
-                   explain::terminal_text(record);
-        return false;
-      }
-      rsa = std::move(record);
-      continue;
+  for (std::string& record : records) {
+    while (assign_from_ < pending_.size() && (!pending_[assign_from_].wants_record ||
+                                              pending_[assign_from_].stay.record)) {
+      ++assign_from_;
     }
-    if (!explain::is_rejection_record(record) || rejection_records_ >= rejections_) {
-      problem_ = "the output file holds a record that no rejection accounts for: " +
+    if (assign_from_ == pending_.size()) {
+      problem_ = "the output file holds a record that no stay accounts for: " +
                  explain::terminal_text(record);
       return false;
     }
-    ++rejection_records_;
-    if (!waiting_.empty() && waiting_.front().ordinal == rejection_records_) {
-      WaitingRejection& waiting = waiting_.front();
-      waiting.stay.record = std::move(record);
-      data_.error_stays[waiting.entry].explanation = explanation_text(waiting.stay);
-      waiting_.pop_front();
+    Pending& pending = pending_[assign_from_];
+    const bool rsa_wanted = pending.from_stay;
+    const bool fits = rsa_wanted ? !explain::is_rejection_record(record) &&
+                                       record.compare(0, 7, pending.stay.rss_number) == 0
+                                 : explain::is_rejection_record(record);
+    if (!fits) {
+      problem_ = "the output file does not follow the stays: line " +
+                 std::to_string(pending.stay.last_line) + " has the record " +
+                 explain::terminal_text(record);
+      return false;
     }
+    if (rsa_wanted) --grouped_waiting_;
+    pending.stay.record = std::move(record);
   }
-  if (grouped != nullptr && rsa.empty()) {
-    problem_ = "no record in the output file for line " + std::to_string(grouped->last_line);
-    return false;
+  while (!pending_.empty()) {
+    Pending& front = pending_.front();
+    if (front.wants_record && !front.stay.record) {
+      if (!final) break;
+      problem_ = "no record in the output file for line " + std::to_string(front.stay.last_line);
+      return false;
+    }
+    static const std::string no_rsa;
+    const std::string& rsa = front.from_stay && front.stay.record ? *front.stay.record : no_rsa;
+    const Counted counted{front.stay, front, rsa};
+    count(counted);
+    count_comparison(counted);
+    if (csv_) {
+      write_stay_row(counted);
+      write_error_rows(counted);
+      if (!stays_csv_.good() || !errors_csv_.good()) {
+        problem_ = "the CSV files could not be written";
+        return false;
+      }
+    }
+    if (front.stay.outcome != Outcome::grouped || front.stay.return_code != 0) {
+      keep_error_stay(counted);
+    }
+    pending_.pop_front();
+    if (assign_from_ > 0) --assign_from_;
   }
   return true;
 }
 
-void ReportCollector::count(const StayExplanation& stay, const std::string& rsa) {
+void ReportCollector::count(const Counted& c) {
+  const StayExplanation& stay = c.stay;
+  const std::string& rsa = c.rsa;
   data_.lines_read = std::max(data_.lines_read, stay.last_line);
   switch (stay.outcome) {
     case Outcome::grouped:
@@ -280,8 +303,10 @@ void ReportCollector::count(const StayExplanation& stay, const std::string& rsa)
   }
   if (!rsa.empty()) {
     ++data_.rsa_records;
-    const std::string cmd(rsa_field(rsa, rsa_at::cmd, 2));
-    ++data_.cmd[cmd];
+    const std::string_view cmd = rsa_field(rsa, rsa_at::cmd, 2);
+    auto found = data_.cmd.find(cmd);
+    if (found == data_.cmd.end()) found = data_.cmd.emplace(std::string(cmd), 0).first;
+    ++found->second;
     if (cmd == "90") {
       ++data_.cmd90_stays;
     } else if (rsa_field(rsa, rsa_at::return_code, 2) != "00") {
@@ -303,12 +328,12 @@ void ReportCollector::count(const StayExplanation& stay, const std::string& rsa)
     ++data_.rum_errors[code].errors;
     if (!codes_seen.test(code)) ++data_.rum_errors[code].stays;
     codes_seen.set(code);
-    const std::string unit = unit_of_rum(error.rum);
+    const std::string_view unit = unit_of_rum(c.pending, error.rum);
     UnitCount* counts = nullptr;
     if (auto found = data_.units.find(unit); found != data_.units.end()) {
       counts = &found->second;
     } else if (data_.units.size() < unit_cap) {
-      counts = &data_.units[unit];
+      counts = &data_.units[std::string(unit)];
     } else {
       counts = &data_.other_units;
       ++data_.other_unit_count;
@@ -318,22 +343,24 @@ void ReportCollector::count(const StayExplanation& stay, const std::string& rsa)
 }
 
 // The comparison talven made for a stay that got an RSA record, told by what it counted.
-void ReportCollector::count_comparison(const StayExplanation& stay, const std::string& rsa) {
-  if (rsa.empty() || run_ == nullptr) return;
+void ReportCollector::count_comparison(const Counted& counted) {
+  const std::string& rsa = counted.rsa;
+  if (rsa.empty()) return;
   if (rsa_field(rsa, rsa_at::clinic, 7) == "       ") return;  // A lines: no clinic grouping
-  const RunCounters& after = run_->counters;
+  const RunCounters& before = counted.pending.before;
+  const RunCounters& after = counted.pending.after;
   Conformity& c = data_.conformity;
   ++c.stays;
-  c.rum += after.identical_rum - before_.identical_rum;
+  c.rum += after.identical_rum - before.identical_rum;
   const auto grew = [](int32_t a, int32_t b) { return a != b ? 1 : 0; };
-  c.identical += grew(after.identical_stays, before_.identical_stays);
-  c.identical_cm90 += grew(after.identical_cm90_stays, before_.identical_cm90_stays);
-  c.diff_return_code += grew(after.diff_return_code, before_.diff_return_code);
-  c.inconsistent += grew(after.inconsistent_stays, before_.inconsistent_stays);
-  const int ghm_ghm = grew(after.diff_ghm_ghm, before_.diff_ghm_ghm);
-  const int ghm_cm90 = grew(after.diff_ghm_cm90, before_.diff_ghm_cm90);
-  const int cm90_ghm = grew(after.diff_cm90_ghm, before_.diff_cm90_ghm);
-  const int cm90_cm90 = grew(after.diff_cm90_cm90, before_.diff_cm90_cm90);
+  c.identical += grew(after.identical_stays, before.identical_stays);
+  c.identical_cm90 += grew(after.identical_cm90_stays, before.identical_cm90_stays);
+  c.diff_return_code += grew(after.diff_return_code, before.diff_return_code);
+  c.inconsistent += grew(after.inconsistent_stays, before.inconsistent_stays);
+  const int ghm_ghm = grew(after.diff_ghm_ghm, before.diff_ghm_ghm);
+  const int ghm_cm90 = grew(after.diff_ghm_cm90, before.diff_ghm_cm90);
+  const int cm90_ghm = grew(after.diff_cm90_ghm, before.diff_cm90_ghm);
+  const int cm90_cm90 = grew(after.diff_cm90_cm90, before.diff_cm90_cm90);
   c.diff_ghm_ghm += ghm_ghm;
   c.diff_ghm_cm90 += ghm_cm90;
   c.diff_cm90_ghm += cm90_ghm;
@@ -341,14 +368,16 @@ void ReportCollector::count_comparison(const StayExplanation& stay, const std::s
   if (ghm_ghm + ghm_cm90 + cm90_ghm + cm90_cm90 == 0) return;
   ++data_.differences_total;
   if (data_.differences.size() >= detail_cap) return;
+  const StayExplanation& stay = counted.stay;
   data_.differences.push_back(Difference{stay.rss_number, stay.first_line, stay.last_line,
                                          std::string(rsa_field(rsa, rsa_at::clinic, 7)),
                                          std::string(rsa_field(rsa, rsa_at::cmd, 7))});
 }
 
-void ReportCollector::keep_error_stay(StayExplanation&& stay, const std::string& rsa) {
+void ReportCollector::keep_error_stay(const Counted& c) {
   ++data_.error_stays_total;
   if (data_.error_stays.size() >= detail_cap) return;
+  const StayExplanation& stay = c.stay;
   ErrorStay entry;
   entry.rss = stay.rss_number;
   entry.first_line = stay.first_line;
@@ -358,33 +387,29 @@ void ReportCollector::keep_error_stay(StayExplanation&& stay, const std::string&
   const ErrorFacts* decides = deciding_error(stay);
   if (decides != nullptr) {
     entry.error = error_name(*decides) + " : " + explain::error_label(*decides);
-    if (decides->kind == ErrorKind::rum) entry.unit = unit_of_rum(decides->rum);
+    if (decides->kind == ErrorKind::rum) entry.unit = std::string(unit_of_rum(c.pending, decides->rum));
   }
-  if (entry.unit.empty() && in_stay_) {
+  if (entry.unit.empty()) {
     const int main = main_rum_of(stay);
-    entry.unit = unit_of_rum(main >= 0 ? main : 0);
+    entry.unit = std::string(unit_of_rum(c.pending, main >= 0 ? main : 0));
   }
-  if (!rsa.empty()) stay.record = rsa;
+  entry.explanation = explanation_text(stay);
   data_.error_stays.push_back(std::move(entry));
-  if (!in_stay_ && stay.wants_record && !stay.record) {
-    // The rejection record is read back with the next record talven flushes.
-    waiting_.push_back(WaitingRejection{rejections_, data_.error_stays.size() - 1, std::move(stay)});
-    return;
-  }
-  data_.error_stays.back().explanation = explanation_text(stay);
 }
 
-void ReportCollector::write_stay_row(const StayExplanation& stay, const std::string& rsa) {
+void ReportCollector::write_stay_row(const Counted& c) {
+  const StayExplanation& stay = c.stay;
+  const std::string& rsa = c.rsa;
   CsvWriter& csv = stays_csv_;
   const bool has_rsa = !rsa.empty();
   const auto rsa_text = [&](std::size_t position, std::size_t width) {
-    csv.field(has_rsa ? csv_text(trimmed(rsa_field(rsa, position, width))) : std::string(), true);
+    csv.input_field(has_rsa ? trimmed(rsa_field(rsa, position, width)) : std::string_view());
   };
   const auto rsa_count = [&](std::size_t position, std::size_t width) {
     const std::optional<long> value = has_rsa ? rsa_number(rsa, position, width) : std::nullopt;
-    csv.field(value ? std::to_string(*value) : std::string());
+    optional_number(csv, value);
   };
-  csv.field(csv_text(stay.rss_number), true);
+  csv.input_field(stay.rss_number);
   csv.field(stay.first_line);
   csv.field(stay.last_line);
   csv.field(explain::outcome_name(stay.outcome));
@@ -393,8 +418,8 @@ void ReportCollector::write_stay_row(const StayExplanation& stay, const std::str
     rsa_text(rsa_at::ghm, 3);
     rsa_text(rsa_at::return_code, 2);
   } else if (stay.reached_pipeline) {
-    csv.field(csv_text(stay.result.cmd.data()), true);
-    csv.field(csv_text(stay.result.ghm.data()), true);
+    csv.input_field(stay.result.cmd.data());
+    csv.input_field(stay.result.ghm.data());
     csv.field(two_digits(stay.return_code));
   } else {
     for (int k = 0; k < 3; ++k) csv.field("");
@@ -403,19 +428,22 @@ void ReportCollector::write_stay_row(const StayExplanation& stay, const std::str
   rsa_text(rsa_at::clinic + 2, 3);
   rsa_text(rsa_at::clinic + 5, 2);
   rsa_count(rsa_at::rum_count, 2);
-  const int main = in_stay_ ? main_rum_of(stay) : -1;
-  csv.field(main >= 0 ? std::to_string(stay.first_line + main) : std::string());
-  csv.field(main >= 0 ? csv_text(unit_of_rum(main)) : std::string(), true);
-  const std::string entry = in_stay_ && !lines_.empty() ? lines_.front().entry_date : "";
-  const std::string exit = in_stay_ && !lines_.empty() ? lines_.back().exit_date : "";
+  const int main = main_rum_of(stay);
+  optional_number(csv, main >= 0 ? std::optional<long>(stay.first_line + main) : std::nullopt);
+  csv.input_field(main >= 0 ? unit_of_rum(c.pending, main) : std::string_view());
+  const std::vector<LineInfo>& lines = c.pending.lines;
+  const std::string entry = lines.empty() ? std::string()
+                                          : std::string(lines.front().entry_date.data(), 8);
+  const std::string exit = lines.empty() ? std::string()
+                                         : std::string(lines.back().exit_date.data(), 8);
   if (options_.rsa_fields_only) {
-    csv.field(csv_text(iso_month(exit)), true);
+    csv.input_field(iso_month(exit));
   } else {
-    csv.field(csv_text(iso_date(entry)), true);
-    csv.field(csv_text(iso_date(exit)), true);
+    csv.input_field(iso_date(entry));
+    csv.input_field(iso_date(exit));
   }
   const std::optional<long> days = has_rsa ? rsa_length_of_stay(rsa) : std::nullopt;
-  csv.field(days ? std::to_string(*days) : std::string());
+  optional_number(csv, days);
   rsa_count(rsa_at::age_years, 3);
   rsa_count(rsa_at::age_days, 3);
   rsa_text(rsa_at::sex, 1);
@@ -437,32 +465,40 @@ void ReportCollector::write_stay_row(const StayExplanation& stay, const std::str
   csv.end_row();
 }
 
-void ReportCollector::write_error_rows(const StayExplanation& stay) {
+void ReportCollector::write_error_rows(const Counted& c) {
+  const StayExplanation& stay = c.stay;
   for (const ErrorFacts& error : stay.errors) {
     CsvWriter& csv = errors_csv_;
     const bool rum = error.kind == ErrorKind::rum;
-    csv.field(csv_text(stay.rss_number), true);
-    csv.field(rum ? std::to_string(stay.first_line + error.rum) : std::string());
-    csv.field(rum ? std::to_string(error.rum) : std::string());
+    csv.input_field(stay.rss_number);
+    optional_number(csv, rum ? std::optional<long>(stay.first_line + error.rum) : std::nullopt);
+    optional_number(csv, rum ? std::optional<long>(error.rum) : std::nullopt);
     csv.field(explain::kind_name(error.kind));
     csv.field(error.code);
     csv.field("");  // field and value: not told by the recorder yet
     csv.field("");
-    csv.field(csv_text(explain::error_label(error)), true);
+    // The controls' own label of a `rum` code, without a copy: most rows are of that kind.
+    const char* rum_label = rum ? rum_error_label(error.code) : nullptr;
+    if (rum_label != nullptr) {
+      csv.input_field(rum_label);
+    } else {
+      csv.input_field(explain::error_label(error));
+    }
     csv.field(error.decides ? "1" : "0");
-    csv.field(rum ? csv_text(unit_of_rum(error.rum)) : std::string(), true);
+    csv.input_field(rum ? unit_of_rum(c.pending, error.rum) : std::string_view());
     csv.end_row();
   }
 }
 
-std::string ReportCollector::unit_of_rum(int rum) const {
-  if (!in_stay_ || rum < 0 || static_cast<std::size_t>(rum) >= lines_.size()) return {};
-  return lines_[static_cast<std::size_t>(rum)].unit;
+std::string_view ReportCollector::unit_of_rum(const Pending& pending, int rum) {
+  if (rum < 0 || static_cast<std::size_t>(rum) >= pending.lines.size()) return {};
+  const std::array<char, 4>& unit = pending.lines[static_cast<std::size_t>(rum)].unit;
+  return std::string_view(unit.data(), unit.size());
 }
 
 // The stay's main RUM in line order: the main RUM of the merged run it stands for, or -1 when
 // the stay stopped before the main unit choice.
-int ReportCollector::main_rum_of(const StayExplanation& stay) const {
+int ReportCollector::main_rum_of(const StayExplanation& stay) {
   if (!stay.main_rum) return -1;
   const explain::MainRumFacts& main = *stay.main_rum;
   for (const explain::RumChoiceFacts& candidate : main.candidates) {
@@ -476,14 +512,7 @@ int ReportCollector::main_rum_of(const StayExplanation& stay) const {
 }
 
 bool ReportCollector::finish(std::string& problem) {
-  if (problem_.empty()) {
-    std::string none;
-    read_records(nullptr, none);
-  }
-  if (problem_.empty() && rejection_records_ != rejections_) {
-    problem_ = "the output file lacks " + std::to_string(rejections_ - rejection_records_) +
-               " rejection record(s)";
-  }
+  if (problem_.empty()) pump(true);
   if (csv_ && (!stays_csv_.close() || !errors_csv_.close()) && problem_.empty()) {
     problem_ = "the CSV files could not be written";
   }

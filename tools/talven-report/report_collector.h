@@ -3,6 +3,7 @@
 // through talven's own grouping dispatch), and each stay, line or group of lines that talven
 // handled is counted into the report's aggregates and written as CSV rows as it comes. Memory
 // does not grow with the input beyond the aggregates and the capped per-stay parts.
+#include <array>
 #include <deque>
 #include <optional>
 #include <string>
@@ -46,27 +47,40 @@ class ReportCollector final : public StayHandler {
   bool finish(std::string& problem);
 
  private:
+  // What the report keeps of a line of a stay, taken while talven handles the stay.
   struct LineInfo {
-    std::string unit;
-    std::string entry_date;
-    std::string exit_date;
+    std::array<char, 4> unit{};
+    std::array<char, 8> entry_date{};
+    std::array<char, 8> exit_date{};
   };
-  // A kept entry of the error table that waits for its rejection record.
-  struct WaitingRejection {
-    long ordinal = 0;
-    std::size_t entry = 0;
+  // A stay, line or group of lines, waiting for its record in the output file.
+  struct Pending {
     explain::StayExplanation stay;
+    bool from_stay = false;  // handed over as a stay (else rejected by the input stream)
+    std::vector<LineInfo> lines;
+    RunCounters before;  // the counters before and after talven handled the stay
+    RunCounters after;
+    bool wants_record = false;
+  };
+  // The stay's facts once its record is known; `rsa` is empty when it has no RSA record.
+  struct Counted {
+    const explain::StayExplanation& stay;
+    const Pending& pending;
+    const std::string& rsa;
   };
 
   bool accept(explain::StayExplanation&& stay);
-  bool read_records(const explain::StayExplanation* grouped, std::string& rsa);
-  void count(const explain::StayExplanation& stay, const std::string& rsa);
-  void count_comparison(const explain::StayExplanation& stay, const std::string& rsa);
-  void keep_error_stay(explain::StayExplanation&& stay, const std::string& rsa);
-  void write_stay_row(const explain::StayExplanation& stay, const std::string& rsa);
-  void write_error_rows(const explain::StayExplanation& stay);
-  std::string unit_of_rum(int rum) const;
-  int main_rum_of(const explain::StayExplanation& stay) const;
+  // Reads the records talven wrote since the last call, gives each to the stay or rejection it
+  // belongs to, and counts every entry, in order, whose record is known (all of them when
+  // `final`). False, with problem_ set, when the records do not follow the entries.
+  bool pump(bool final);
+  void count(const Counted& c);
+  void count_comparison(const Counted& c);
+  void keep_error_stay(const Counted& c);
+  void write_stay_row(const Counted& c);
+  void write_error_rows(const Counted& c);
+  static std::string_view unit_of_rum(const Pending& pending, int rum);
+  static int main_rum_of(const explain::StayExplanation& stay);
 
   const ReportOptions& options_;
   ReportData& data_;
@@ -78,11 +92,11 @@ class ReportCollector final : public StayHandler {
 
   const RunContext* run_ = nullptr;
   bool in_stay_ = false;
-  RunCounters before_;                // the counters when the stay was handed over
-  std::vector<LineInfo> lines_;       // the lines of the stay being handled
-  long rejections_ = 0;               // rejections accepted
-  long rejection_records_ = 0;        // rejection records read back
-  std::deque<WaitingRejection> waiting_;
+  RunCounters before_;           // the counters when the stay was handed over
+  std::vector<LineInfo> lines_;  // the lines of the stay being handled
+  std::deque<Pending> pending_;  // in input order
+  std::size_t assign_from_ = 0;  // entries before it have their record or want none
+  long grouped_waiting_ = 0;     // RSA records not read back yet
   std::string problem_;
 };
 

@@ -120,11 +120,11 @@ struct ReportData {
   std::array<long, 100> return_codes{};  // stays that reached the grouping, by return code
 
   std::array<ErrorCount, 100> rum_errors{};  // by code
-  std::map<std::string, long> cmd;            // RSA records by computed CMD
+  std::map<std::string, long, std::less<>> cmd;            // RSA records by computed CMD
   std::array<long, length_of_stay_bounds.size() + 1> lengths_of_stay{};
   long negative_lengths = 0;  // a stay that leaves before it enters
   long unreadable_lengths = 0;
-  std::map<std::string, UnitCount> units;  // `rum` errors by the unit of their RUM
+  std::map<std::string, UnitCount, std::less<>> units;  // `rum` errors by the unit of their RUM
   UnitCount other_units;                   // units beyond unit_cap
   long other_unit_count = 0;
 

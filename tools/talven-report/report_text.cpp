@@ -33,6 +33,4 @@ std::string html_escape(std::string_view utf8) {
 
 std::string html_text(std::string_view latin1) { return html_escape(explain::terminal_text(latin1)); }
 
-std::string csv_text(std::string_view latin1) { return explain::terminal_text(latin1); }
-
 }  // namespace talven::report

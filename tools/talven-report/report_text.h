@@ -13,7 +13,4 @@ std::string html_escape(std::string_view utf8);
 // Latin-1 bytes as HTML text.
 std::string html_text(std::string_view latin1);
 
-// Latin-1 bytes as the text of a CSV field (UTF-8, control characters as \xHH).
-std::string csv_text(std::string_view latin1);
-
 }  // namespace talven::report
