@@ -230,7 +230,8 @@ TEST(ReportTool, WrongCommandsAndEarlyEnds) {
       {{files.input, files.tables, "--html", html, "--pdf"}, 2, "unknown option --pdf"},
       {{dir.file("none.rss"), files.tables, "--html", html}, 1,
        "Erreur ouverture fichier en entree"},
-      {{files.input, dir.file("no-tables"), "--html", html}, 1, "Tables non trouvees"},
+      {{files.input, dir.file("no-tables"), "--html", html, "--csv", dir.file("csv")}, 1,
+       "Tables non trouvees"},
       {{files.input, files.tables, "--html", dir.file("no/such/dir/r.html")}, 1, "cannot write"},
   };
   for (const auto& c : cases) {
@@ -239,6 +240,7 @@ TEST(ReportTool, WrongCommandsAndEarlyEnds) {
     EXPECT_EQ(report::run_report_tool(c.arguments, err), c.status);
     EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
     EXPECT_FALSE(std::filesystem::exists(html));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("csv/stays.csv")));
   }
 }
 

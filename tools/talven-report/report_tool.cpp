@@ -202,6 +202,13 @@ int run_report_tool(const std::vector<std::string>& arguments, std::ostream& err
   std::string problem;
   const bool consistent = collector.finish(problem);
   if (!consistent) err << "talven-report: " << problem << "\n";
+  if ((status != 0 || !consistent) && options.csv_directory) {
+    // CSV files of a run that did not end are not the month: none is left behind.
+    std::error_code ignored;
+    for (const char* name : {"stays.csv", "errors.csv"}) {
+      std::filesystem::remove(*options.csv_directory + "/" + name, ignored);
+    }
+  }
 
   bool found = false;
   const std::string log = read_file(directory.file("talvenp.log"), found);
