@@ -150,6 +150,12 @@ void expect_report_agrees_with_talven(const std::string& input, const std::strin
     expect_drawn_in_proportion(dom, chart);
   }
   EXPECT_EQ(dom.find("<script"), std::string::npos);
+  // talvenp.log shown as it is, line by line.
+  const std::size_t log_line = run.log.find("Enregistrements lus");
+  const std::size_t log_line_start = run.log.rfind('\n', log_line) + 1;
+  EXPECT_NE(dom.find("\n" + run.log.substr(log_line_start, run.log.find(" : ", log_line) -
+                                                             log_line_start)),
+            std::string::npos);
 }
 
 std::string demo_tables() { return std::string(TALVEN_BINARY_DIR) + "/data/demo-tables"; }

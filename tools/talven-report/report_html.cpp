@@ -410,7 +410,14 @@ void write_log(std::ostream& out, const ReportData& data) {
     out << "<p>talven n'a pas écrit de rapport d'exécution.</p></section>\n";
     return;
   }
-  out << "<pre>" << html_text(data.log.text) << "</pre></section>\n";
+  // Line by line: a line end is markup of the <pre>, not a control character of the text.
+  out << "<pre>";
+  std::string_view text = data.log.text;
+  for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;) {
+    out << html_text(text.substr(0, end)) << "\n";
+    text.remove_prefix(end + 1);
+  }
+  out << html_text(text) << "</pre></section>\n";
 }
 
 }  // namespace
