@@ -4,6 +4,7 @@
 #include <bitset>
 #include <sstream>
 
+#include "base/error_codes.h"
 #include "controls/dates.h"
 #include "controls/rum_error_labels.h"
 #include "explain_format.h"
@@ -17,7 +18,6 @@ using explain::ErrorFacts;
 using explain::Outcome;
 using explain::StayExplanation;
 
-constexpr int first_warning_code = 60;
 
 // Positions of the RSA record that the report reads.
 namespace rsa_at {
@@ -338,7 +338,7 @@ void ReportCollector::count(const Counted& c) {
       counts = &data_.other_units;
       ++data_.other_unit_count;
     }
-    ++(error.code < first_warning_code ? counts->blocking : counts->warnings);
+    ++(is_blocking(error.code) ? counts->blocking : counts->warnings);
   }
 }
 

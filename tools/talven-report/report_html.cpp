@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "controls/rum_error_labels.h"
 #include "report_text.h"
 #include "run/input_stream.h"
@@ -14,7 +15,6 @@ namespace talven::report {
 namespace {
 
 constexpr double bar_width = 320.0;  // pixels of the longest bar of a chart
-constexpr int first_warning_code = 60;
 
 std::string number(long value) { return std::to_string(value); }
 
@@ -217,7 +217,7 @@ void write_counts(std::ostream& out, const ReportData& data) {
 
 std::string return_code_label(int code) {
   if (code == 0) return "groupé sans erreur";
-  if (code == 59) return "rejeté (C05)";
+  if (code == error_code::malformed_line) return "rejeté (C05)";
   return {};
 }
 
@@ -226,7 +226,7 @@ void write_error_charts(std::ostream& out, const ReportData& data) {
     std::vector<Bar> bars;
     for (int code = 1; code < 100; ++code) {
       const ErrorCount& count = data.rum_errors[static_cast<std::size_t>(code)];
-      if (count.errors == 0 || (code < first_warning_code) != blocking) continue;
+      if (count.errors == 0 || is_blocking(code) != blocking) continue;
       const char* label = rum_error_label(code);
       bars.push_back(Bar{two_digits(code), label ? html_text(label) : std::string(),
                          count.errors, {{"stays", count.stays}}});
