@@ -1,6 +1,7 @@
 // The report as a reader sees it: headless Chromium opens the page, and every headline number and
 // every chart's bars in the DOM it builds agree with what talven itself wrote on the same input
-// (talvenp.log, rsa.err, the RSA records); each bar is drawn in proportion to its value.
+// (talvenp.log, rsa.err, the RSA records); each bar, as the browser lays it out, is drawn in
+// proportion to its value.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,14 +33,19 @@ std::map<std::string, long> bar_values(const std::string& dom, const std::string
   return values;
 }
 
-void expect_drawn_in_proportion(const std::string& dom, const std::string& chart) {
-  SCOPED_TRACE(chart);
-  const std::vector<test::PageBar> bars = test::chart_bars(dom, chart);
-  long largest = 0;
-  for (const test::PageBar& bar : bars) largest = std::max(largest, bar.value);
-  for (const test::PageBar& bar : bars) {
-    const double expected = largest > 0 ? longest_bar * bar.value / largest : 0;
-    EXPECT_NEAR(bar.width, expected, 0.01) << bar.key << " = " << bar.value;
+// Every bar of the page, as the browser drew it, is as long as its value in its chart's scale:
+// the longest bar of a chart is longest_bar pixels.
+void expect_drawn_in_proportion(const std::string& html_path, std::size_t bars_in_dom) {
+  const std::vector<test::DrawnBar> bars = test::drawn_bars(html_path);
+  ASSERT_EQ(bars.size(), bars_in_dom) << "the browser did not lay out every bar";
+  std::map<std::string, long> largest;
+  for (const test::DrawnBar& bar : bars) {
+    largest[bar.chart] = std::max(largest[bar.chart], bar.value);
+  }
+  for (const test::DrawnBar& bar : bars) {
+    const long top = largest[bar.chart];
+    const double expected = top > 0 ? longest_bar * static_cast<double>(bar.value) / top : 0;
+    EXPECT_NEAR(bar.width, expected, 0.05) << bar.chart << " " << bar.key << " = " << bar.value;
   }
 }
 
@@ -145,10 +151,13 @@ void expect_report_agrees_with_talven(const std::string& input, const std::strin
     EXPECT_NE(dom.find("id=\"no-clinic-grouping\""), std::string::npos);
   }
 
+  std::size_t bars_in_dom = 0;
   for (const char* chart : {"chart-return-codes", "chart-blocking", "chart-warnings", "chart-cmd",
                             "chart-length-of-stay", "chart-units", "chart-conformity"}) {
-    expect_drawn_in_proportion(dom, chart);
+    bars_in_dom += test::chart_bars(dom, chart).size();
   }
+  EXPECT_EQ(bars_in_dom, static_cast<std::size_t>(test::occurrences(dom, "<rect class=\"bar\"")));
+  expect_drawn_in_proportion(run.html_path, bars_in_dom);
   EXPECT_EQ(dom.find("<script"), std::string::npos);
   // talvenp.log shown as it is, line by line.
   const std::size_t log_line = run.log.find("Enregistrements lus");

@@ -149,6 +149,51 @@ BrowserDump dump_dom(const std::string& html_path) {
   return dump;
 }
 
+std::vector<DrawnBar> drawn_bars(const std::string& html_path) {
+  TempDir dir;
+  const std::string frame = dir.file("measure.html");
+  write_file(frame, R"(<!DOCTYPE html><html><body>
+<iframe id="report" src=")" + file_url(html_path) + R"(" width="1200" height="3000"></iframe>
+<script>
+document.getElementById('report').addEventListener('load', () => {
+  const page = document.getElementById('report').contentDocument;
+  const rows = [];
+  for (const bar of page.querySelectorAll('rect.bar')) {
+    rows.push([bar.closest('figure').id, bar.dataset.key, bar.dataset.value,
+               bar.getBoundingClientRect().width.toFixed(3)].join('|'));
+  }
+  const out = document.createElement('pre');
+  out.id = 'measured';
+  out.textContent = rows.join('\n') + '\n';
+  document.body.appendChild(out);
+});
+</script></body></html>)");
+  const std::string dom = command_output(browser_command(
+      dir.file("profile"), "--allow-file-access-from-files --virtual-time-budget=10000 --dump-dom",
+      file_url(frame)));
+  std::vector<DrawnBar> bars;
+  const std::string marker = "<pre id=\"measured\">";
+  const std::size_t begin = dom.find(marker);
+  if (begin == std::string::npos) return bars;
+  const std::size_t first = begin + marker.size();
+  std::istringstream rows(dom.substr(first, dom.find("</pre>", first) - first));
+  for (std::string row; std::getline(rows, row);) {
+    std::istringstream fields(row);
+    DrawnBar bar;
+    std::string value;
+    std::string width;
+    std::getline(fields, bar.chart, '|');
+    std::getline(fields, bar.key, '|');
+    std::getline(fields, value, '|');
+    std::getline(fields, width, '|');
+    if (value.empty() || width.empty()) continue;
+    bar.value = std::stol(value);
+    bar.width = std::stod(width);
+    bars.push_back(bar);
+  }
+  return bars;
+}
+
 bool screenshot(const std::string& html_path, const std::string& png_path) {
   TempDir dir;
   std::filesystem::create_directories(std::filesystem::path(png_path).parent_path());

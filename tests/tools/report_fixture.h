@@ -50,6 +50,19 @@ struct BrowserDump {
 // Opens the page in headless Chromium (a fresh profile, no network) and gives its DOM.
 BrowserDump dump_dom(const std::string& html_path);
 
+// One bar of a chart as the browser laid it out: its chart, key and value, and the width it was
+// drawn with, in CSS pixels.
+struct DrawnBar {
+  std::string chart;
+  std::string key;
+  long value = 0;
+  double width = 0;
+};
+
+// Opens the page in a frame of a page of the test's own, whose script measures every bar once
+// the report is laid out (the report itself holds no script).
+std::vector<DrawnBar> drawn_bars(const std::string& html_path);
+
 // Takes a screenshot of the page into `png_path`; false when the browser failed.
 bool screenshot(const std::string& html_path, const std::string& png_path);
 
