@@ -7,6 +7,7 @@
 #include "base/error_codes.h"
 #include "controls/dates.h"
 #include "controls/rum_error_labels.h"
+#include "rsa/rsa_record.h"
 #include "explain_format.h"
 #include "explain_labels.h"
 #include "stay/rum_conversion.h"
@@ -19,29 +20,20 @@ using explain::Outcome;
 using explain::StayExplanation;
 
 
-// Positions of the RSA record that the report reads.
-namespace rsa_at {
-constexpr std::size_t clinic = 37;  // CMD, GHM and return code, 7 characters
-constexpr std::size_t cmd = 46;
-constexpr std::size_t ghm = 48;
-constexpr std::size_t return_code = 51;
-constexpr std::size_t rum_count = 53;
-constexpr std::size_t age_years = 55;
-constexpr std::size_t age_days = 58;
-constexpr std::size_t sex = 61;
-constexpr std::size_t entry_mode = 62;
-constexpr std::size_t exit_mode = 70;
-constexpr std::size_t length_of_stay = 77;
-constexpr std::size_t length_of_stay_680 = 80;
-constexpr std::size_t dp = 105;
-constexpr std::size_t dr = 111;
-constexpr std::size_t das_count = 117;
-constexpr std::size_t procedure_count = 119;
-}  // namespace rsa_at
 
-std::string_view rsa_field(const std::string& rsa, std::size_t position, std::size_t width) {
-  if (position >= rsa.size()) return {};
-  return std::string_view(rsa).substr(position, width);
+// The three parts of the clinic's grouping as the RSA carries it, and the computed CMD, GHM and
+// return code as one text of 7 characters.
+constexpr RumField clinic_cmd{rsa_field::clinic_grouping.offset, 2};
+constexpr RumField clinic_ghm{rsa_field::clinic_grouping.offset + 2, 3};
+constexpr RumField clinic_return_code{rsa_field::clinic_grouping.offset + 5, 2};
+constexpr RumField computed_grouping{rsa_field::cmd.offset, 7};
+static_assert(rsa_field::ghm.offset == rsa_field::cmd.offset + 2 &&
+              rsa_field::return_code.offset == rsa_field::ghm.offset + 3);
+
+// A field of an RSA record as talven wrote it; empty beyond the record's end.
+std::string_view rsa_text(const std::string& rsa, RumField field) {
+  if (field.offset >= rsa.size()) return {};
+  return std::string_view(rsa).substr(field.offset, field.width);
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -52,8 +44,8 @@ std::string_view trimmed(std::string_view text) {
 
 // A number field of the RSA: its value when it holds digits only (after a minus sign: a
 // negative length of stay is written "-05"), else nothing.
-std::optional<long> rsa_number(const std::string& rsa, std::size_t position, std::size_t width) {
-  std::string_view field = trimmed(rsa_field(rsa, position, width));
+std::optional<long> rsa_number(const std::string& rsa, RumField at) {
+  std::string_view field = trimmed(rsa_text(rsa, at));
   const bool negative = !field.empty() && field.front() == '-';
   if (negative) field.remove_prefix(1);
   if (field.empty()) return std::nullopt;
@@ -66,8 +58,8 @@ std::optional<long> rsa_number(const std::string& rsa, std::size_t position, std
 }
 
 std::optional<long> rsa_length_of_stay(const std::string& rsa) {
-  const bool ghm_680 = rsa_field(rsa, rsa_at::ghm, 3) == "680";
-  return rsa_number(rsa, ghm_680 ? rsa_at::length_of_stay_680 : rsa_at::length_of_stay, 3);
+  const bool ghm_680 = rsa_text(rsa, rsa_field::ghm) == "680";
+  return rsa_number(rsa, ghm_680 ? rsa_field::length_of_stay_680 : rsa_field::length_of_stay);
 }
 
 // A DDMMYYYY date as YYYY-MM-DD when it is a calendar date; otherwise as the line holds it.
@@ -303,13 +295,13 @@ void ReportCollector::count(const Counted& c) {
   }
   if (!rsa.empty()) {
     ++data_.rsa_records;
-    const std::string_view cmd = rsa_field(rsa, rsa_at::cmd, 2);
+    const std::string_view cmd = rsa_text(rsa, rsa_field::cmd);
     auto found = data_.cmd.find(cmd);
     if (found == data_.cmd.end()) found = data_.cmd.emplace(std::string(cmd), 0).first;
     ++found->second;
     if (cmd == "90") {
       ++data_.cmd90_stays;
-    } else if (rsa_field(rsa, rsa_at::return_code, 2) != "00") {
+    } else if (rsa_text(rsa, rsa_field::return_code) != "00") {
       ++data_.warning_stays;
     }
     if (const std::optional<long> days = rsa_length_of_stay(rsa); days && *days < 0) {
@@ -346,7 +338,8 @@ void ReportCollector::count(const Counted& c) {
 void ReportCollector::count_comparison(const Counted& counted) {
   const std::string& rsa = counted.rsa;
   if (rsa.empty()) return;
-  if (rsa_field(rsa, rsa_at::clinic, 7) == "       ") return;  // A lines: no clinic grouping
+  // A stay of A lines has no clinic grouping: 7 blanks.
+  if (rsa_text(rsa, rsa_field::clinic_grouping) == "       ") return;
   const RunCounters& before = counted.pending.before;
   const RunCounters& after = counted.pending.after;
   Conformity& c = data_.conformity;
@@ -370,8 +363,8 @@ void ReportCollector::count_comparison(const Counted& counted) {
   if (data_.differences.size() >= detail_cap) return;
   const StayExplanation& stay = counted.stay;
   data_.differences.push_back(Difference{stay.rss_number, stay.first_line, stay.last_line,
-                                         std::string(rsa_field(rsa, rsa_at::clinic, 7)),
-                                         std::string(rsa_field(rsa, rsa_at::cmd, 7))});
+                                         std::string(rsa_text(rsa, rsa_field::clinic_grouping)),
+                                         std::string(rsa_text(rsa, computed_grouping))});
 }
 
 void ReportCollector::keep_error_stay(const Counted& c) {
@@ -402,21 +395,20 @@ void ReportCollector::write_stay_row(const Counted& c) {
   const std::string& rsa = c.rsa;
   CsvWriter& csv = stays_csv_;
   const bool has_rsa = !rsa.empty();
-  const auto rsa_text = [&](std::size_t position, std::size_t width) {
-    csv.input_field(has_rsa ? trimmed(rsa_field(rsa, position, width)) : std::string_view());
+  const auto rsa_column = [&](RumField field) {
+    csv.input_field(has_rsa ? trimmed(rsa_text(rsa, field)) : std::string_view());
   };
-  const auto rsa_count = [&](std::size_t position, std::size_t width) {
-    const std::optional<long> value = has_rsa ? rsa_number(rsa, position, width) : std::nullopt;
-    optional_number(csv, value);
+  const auto rsa_count = [&](RumField field) {
+    optional_number(csv, has_rsa ? rsa_number(rsa, field) : std::nullopt);
   };
   csv.input_field(stay.rss_number);
   csv.field(stay.first_line);
   csv.field(stay.last_line);
   csv.field(explain::outcome_name(stay.outcome));
   if (has_rsa) {
-    rsa_text(rsa_at::cmd, 2);
-    rsa_text(rsa_at::ghm, 3);
-    rsa_text(rsa_at::return_code, 2);
+    rsa_column(rsa_field::cmd);
+    rsa_column(rsa_field::ghm);
+    rsa_column(rsa_field::return_code);
   } else if (stay.reached_pipeline) {
     csv.input_field(stay.result.cmd.data());
     csv.input_field(stay.result.ghm.data());
@@ -424,10 +416,10 @@ void ReportCollector::write_stay_row(const Counted& c) {
   } else {
     for (int k = 0; k < 3; ++k) csv.field("");
   }
-  rsa_text(rsa_at::clinic, 2);
-  rsa_text(rsa_at::clinic + 2, 3);
-  rsa_text(rsa_at::clinic + 5, 2);
-  rsa_count(rsa_at::rum_count, 2);
+  rsa_column(clinic_cmd);
+  rsa_column(clinic_ghm);
+  rsa_column(clinic_return_code);
+  rsa_count(rsa_field::rum_count);
   const int main = main_rum_of(stay);
   optional_number(csv, main >= 0 ? std::optional<long>(stay.first_line + main) : std::nullopt);
   csv.input_field(main >= 0 ? unit_of_rum(c.pending, main) : std::string_view());
@@ -444,15 +436,15 @@ void ReportCollector::write_stay_row(const Counted& c) {
   }
   const std::optional<long> days = has_rsa ? rsa_length_of_stay(rsa) : std::nullopt;
   optional_number(csv, days);
-  rsa_count(rsa_at::age_years, 3);
-  rsa_count(rsa_at::age_days, 3);
-  rsa_text(rsa_at::sex, 1);
-  rsa_text(rsa_at::entry_mode, 1);
-  rsa_text(rsa_at::exit_mode, 1);
-  rsa_text(rsa_at::dp, 6);
-  rsa_text(rsa_at::dr, 6);
-  rsa_count(rsa_at::das_count, 2);
-  rsa_count(rsa_at::procedure_count, 2);
+  rsa_count(rsa_field::age_years);
+  rsa_count(rsa_field::age_days);
+  rsa_column(rsa_field::sex);
+  rsa_column(rsa_field::entry_mode);
+  rsa_column(rsa_field::exit_mode);
+  rsa_column(rsa_field::main_diagnosis);
+  rsa_column(rsa_field::related_diagnosis);
+  rsa_count(rsa_field::das_count);
+  rsa_count(rsa_field::procedure_count);
   const ErrorFacts* decides = deciding_error(stay);
   csv.field(decides != nullptr ? error_name(*decides) : std::string());
   std::string codes;
