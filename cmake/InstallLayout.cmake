@@ -1,6 +1,8 @@
 # The installed layout, after GNUInstallDirs:
-#   bin/                          talven (the working-directory build), talven-tables, talven-explain
-#   share/man/man1, man5          talven(1), talven-tables(1), talven-explain(1), talven-tables(5)
+#   bin/                          talven (the working-directory build), talven-tables, talven-explain,
+#                                 talven-report
+#   share/man/man1, man5          talven(1), talven-tables(1), talven-explain(1), talven-report(1),
+#                                 talven-tables(5)
 #   share/talven/demo/            the demo inputs and their expected grouping
 #   share/talven/demo-tables/     the demo table set, compiled
 #   share/talven/demo-tables-source/  its text source
@@ -8,7 +10,7 @@
 #   share/lintian/overrides/      talven: the demo sources are Latin-1 on purpose (not on Windows)
 #
 # The Windows zip is an install component of its own, `portable`, left out of a plain
-# `cmake --install`: the build-tree talven.exe (run files beside it), the two tools, the
+# `cmake --install`: the build-tree talven.exe (run files beside it), the tools, the
 # compiled demo tables, the demo inputs and README.txt, all in one directory.
 set(TALVEN_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/talven)
 set(TALVEN_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/talven)

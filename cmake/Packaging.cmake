@@ -64,8 +64,9 @@ writes one anonymised RSA line per stay, with an errors file, an execution
 report, a history line and a file of grouping differences.
 .
 The package also holds talven-tables, which compiles, dumps and checks table
-sets, talven-explain, which tells why each stay got its GHM or its error, a
-demo table set and demo inputs under /usr/share/talven.")
+sets, talven-explain, which tells why each stay got its GHM or its error,
+talven-report, which gives the month at a glance as an HTML page and CSV files,
+a demo table set and demo inputs under /usr/share/talven.")
 endif()
 
 include(CPack)

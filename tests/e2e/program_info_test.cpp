@@ -207,6 +207,8 @@ TEST_F(ProgramInfo, TheToolsAnswerHelpAndVersion) {
       {TALVEN_TABLES_TOOL, "--help", "usage: talven-tables build SOURCE_DIR OUT_DIR"},
       {TALVEN_EXPLAIN_TOOL, "--version", version_line("talven-explain")},
       {TALVEN_EXPLAIN_TOOL, "--help", "usage: talven-explain INPUT TABLESDIR"},
+      {TALVEN_REPORT_TOOL, "--version", version_line("talven-report")},
+      {TALVEN_REPORT_TOOL, "--help", "usage: talven-report INPUT TABLESDIR --html FILE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program + " " + c.argument);
@@ -222,7 +224,8 @@ TEST_F(ProgramInfo, TheToolsAnswerHelpAndVersion) {
 #ifndef _WIN32
 TEST_F(ProgramInfo, AnAnswerThatCannotBeWrittenIsAFailure) {
   for (const std::string& program :
-       {build_talven, std::string(TALVEN_TABLES_TOOL), std::string(TALVEN_EXPLAIN_TOOL)}) {
+       {build_talven, std::string(TALVEN_TABLES_TOOL), std::string(TALVEN_EXPLAIN_TOOL),
+        std::string(TALVEN_REPORT_TOOL)}) {
     for (const char* argument : {"--help", "--version"}) {
       SCOPED_TRACE(program + " " + argument);
       EXPECT_EQ(test::run_program(program, {argument}, {}, "/dev/full"), 1);

@@ -237,7 +237,7 @@ TEST(ReportTool, WrongCommandsAndEarlyEnds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     std::ostringstream err;
-    EXPECT_EQ(report::run_report_tool(c.arguments, err), c.status);
+    EXPECT_EQ(report::run_report_tool(c.arguments, err, err), c.status);
     EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
     EXPECT_FALSE(std::filesystem::exists(html));
     EXPECT_FALSE(std::filesystem::exists(dir.file("csv/stays.csv")));

@@ -91,7 +91,7 @@ void run_both(ReportRun& run, const std::string& input, const std::string& table
                                         run.csv_directory};
   arguments.insert(arguments.end(), options.begin(), options.end());
   std::ostringstream err;
-  run.report_status = report::run_report_tool(arguments, err);
+  run.report_status = report::run_report_tool(arguments, err, err);
   run.report_err = err.str();
 }
 

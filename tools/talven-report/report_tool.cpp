@@ -11,12 +11,24 @@
 #include "private_run.h"
 #include "report_html.h"
 #include "run/run.h"
+#include "talven/version.h"
 
 namespace talven::report {
 namespace {
 
 constexpr const char* usage_text =
-    "usage: talven-report INPUT TABLESDIR --html FILE [--csv DIR] [--csv-excel] [--rsa-fields]\n";
+    "usage: talven-report INPUT TABLESDIR --html FILE [--csv DIR] [--csv-excel] [--rsa-fields]\n"
+    "       talven-report --help | --version\n";
+
+constexpr const char* help_text =
+    "Groups INPUT with the tables of TABLESDIR as talven does and writes the month at a glance\n"
+    "as one HTML page in French, and the stays and their errors as CSV files. talven's run\n"
+    "files and output go to a private temporary directory, removed at the end. The page and the\n"
+    "CSV hold identifying data of the input (RSS numbers, ages, dates), as the RSS file does.\n"
+    "  --html FILE   the page to write\n"
+    "  --csv DIR     stays.csv and errors.csv in DIR (RFC 4180)\n"
+    "  --csv-excel   the CSV files for French spreadsheets (';', a byte-order mark)\n"
+    "  --rsa-fields  the CSV keeps of the dates only the exit month, as the RSA does\n";
 constexpr const char* output_name = "output.rsa";
 constexpr std::array<const char*, 4> table_names = {"arbredec.tab", "diag10cr.tab", "actecara.tab",
                                                     "codegeog.tab"};
@@ -159,7 +171,16 @@ LogFigures read_log_figures(const std::string& text) {
   return log;
 }
 
-int run_report_tool(const std::vector<std::string>& arguments, std::ostream& err) {
+int run_report_tool(const std::vector<std::string>& arguments, std::ostream& out,
+                    std::ostream& err) {
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "--version")) {
+    out << (arguments[0] == "--help" ? std::string(usage_text) + help_text
+                                     : version_line("talven-report"));
+    out.flush();
+    if (out) return 0;
+    err << "talven-report: the standard output cannot be written\n";
+    return 1;
+  }
   ReportOptions options;
   std::string error;
   if (!parse_arguments(arguments, options, error)) {

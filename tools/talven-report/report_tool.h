@@ -22,10 +22,12 @@ bool parse_arguments(const std::vector<std::string>& arguments, ReportOptions& o
 // The figures of an execution report (talvenp.log, Latin-1, CR+LF).
 LogFigures read_log_figures(const std::string& text);
 
-// The whole tool; problems to `err`. Gives 0 after a complete run with its files written, 2 for
+// The whole tool; --help and --version answered on `out`, problems to `err`. Gives 0 after a
+// complete run with its files written (or an answer written), 2 for
 // wrong arguments, talven's own exit status when it ended its run early (no file is written
 // then), and 1 when the temporary directory cannot be made, a file cannot be written or the
 // output file does not follow the stays.
-int run_report_tool(const std::vector<std::string>& arguments, std::ostream& err);
+int run_report_tool(const std::vector<std::string>& arguments, std::ostream& out,
+                    std::ostream& err);
 
 }  // namespace talven::report
