@@ -342,16 +342,7 @@ int run_explain_tool(const std::vector<std::string>& arguments, std::ostream& ou
   const std::string output_path = directory.file(output_name);
 
   // The names of the table set, when talven-tables wrote them beside the tables.
-  std::optional<TableNames> names;
-  {
-    std::ifstream in(std::filesystem::path(options.tables.empty() ? "." : options.tables) /
-                         std::string(table_names_file),
-                     std::ios::binary);
-    if (in) {
-      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      names = read_table_names(text);
-    }
-  }
+  const std::optional<TableNames> names = load_table_names(options.tables);
   Explainer explainer(options, out, err, output_path, interrupt, names ? &*names : nullptr);
   int status = 0;
   RunFailure failure;

@@ -1,6 +1,9 @@
 #include "table_names.h"
 
 #include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace talven {
 namespace {
@@ -65,6 +68,15 @@ TableNames read_table_names(std::string_view text) {
     }
   }
   return names;
+}
+
+std::optional<TableNames> load_table_names(const std::string& tables_directory) {
+  std::ifstream in(std::filesystem::path(tables_directory.empty() ? "." : tables_directory) /
+                       std::string(table_names_file),
+                   std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return read_table_names(text);
 }
 
 const std::string* bit_name(const std::map<std::pair<unsigned, unsigned>, std::string>& bits,

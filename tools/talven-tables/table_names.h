@@ -34,6 +34,10 @@ std::string write_table_names(const TableNames& names);
 // words, and a word missing falls back to bytes and masks.
 TableNames read_table_names(std::string_view text);
 
+// The names file beside the tables of `tables_directory` (empty: the current directory), read;
+// nothing when there is none or it cannot be read.
+std::optional<TableNames> load_table_names(const std::string& tables_directory);
+
 // The name of a bit, or nullptr.
 const std::string* bit_name(const std::map<std::pair<unsigned, unsigned>, std::string>& bits,
                             unsigned byte, unsigned mask);
