@@ -49,6 +49,25 @@ void expect_drawn_in_proportion(const std::string& html_path, std::size_t bars_i
   }
 }
 
+// A cell of the table of stays in error, by its class, as the DOM holds its text.
+std::string cell(const std::string& row, const std::string& name) {
+  const std::string start = "<td class=\"" + name + "\">";
+  const std::size_t begin = row.find(start);
+  if (begin == std::string::npos) return "(no cell " + name + ")";
+  const std::size_t from = begin + start.size();
+  return row.substr(from, row.find("</td>", from) - from);
+}
+
+// The rows of the table of stays in error, without the explanations folded under them.
+std::vector<std::string> error_rows(const std::string& dom) {
+  std::vector<std::string> rows;
+  const std::string start = "<tbody class=\"stay\">";
+  for (std::size_t at = dom.find(start); at != std::string::npos; at = dom.find(start, at + 1)) {
+    rows.push_back(dom.substr(at, dom.find("</tr>", at) - at));
+  }
+  return rows;
+}
+
 long rsa_length_of_stay(const std::string& rsa) {
   return std::stol(rsa.substr(rsa.substr(48, 3) == "680" ? 80 : 77, 3));
 }
@@ -198,6 +217,57 @@ TEST(ReportBrowser, GeneratedMonthAgreesWithTalvensFiles) {
   ASSERT_EQ(test::run_program(BENCH_GENERATOR, {"--stays", "3000", "--seed", "11", input}), 0);
   expect_report_agrees_with_talven(input, demo_tables());
 #endif
+}
+
+TEST(ReportBrowser, DecidingErrorShownWithItsFieldsAndValues) {
+  // A sex out of range, an exit before the entry, an entry that does not follow the previous
+  // RUM's exit, and a DAS count that reads negative.
+  std::string negative_count = a04_line(Rum{.rss = "0000005"});
+  negative_count.replace(85, 2, "-1");
+  test::ExplainFiles files({
+      a04_line(Rum{.rss = "0000001", .sex = '3'}),
+      a04_line(Rum{.rss = "0000002", .entry = "05032020", .exit = "01032020"}),
+      a04_line(Rum{.rss = "0000003", .exit = "03032020", .exit_mode = '6', .destination = '1'}),
+      a04_line(Rum{.rss = "0000003", .unit = "0002", .entry = "04032020", .exit = "06032020",
+                   .entry_mode = '6', .provenance = '1'}),
+      negative_count,
+  });
+  const struct Expected {
+    std::string rss, unit, error, field, value;
+  } full[] = {
+      {"0000001", "0001", "rum 17 : sexe ni 1 ni 2", "sexe", "\"3\""},
+      {"0000002", "0001",
+       "rum 32 : date de sortie ant\xC3\xA9rieure \xC3\xA0 la date d'entr\xC3\xA9" "e",
+       "date de sortie, date d'entr\xC3\xA9" "e", "\"01032020\", \"05032020\""},
+      {"0000003", "0002",
+       "rum 23 : date d'entr\xC3\xA9" "e diff\xC3\xA9rente de la date de sortie du RUM "
+       "pr\xC3\xA9" "c\xC3\xA9" "dent",
+       "date d'entr\xC3\xA9" "e, date de sortie du RUM pr\xC3\xA9" "c\xC3\xA9" "dent (RUM 0)",
+       "\"04032020\", \"03032020\""},
+      // Rejected as C05 before any control: no error decides, the line's length tells why
+      // (16 + 85 characters; a DAS count of -1 calls for 6 fewer).
+      {"0000005", "0001", "", "longueur de la ligne 5", "101 caract\xC3\xA8res, 95 attendus"},
+  };
+  for (const bool rsa_fields : {false, true}) {
+    SCOPED_TRACE(rsa_fields ? "--rsa-fields" : "all fields");
+    test::ReportRun run;
+    test::run_both(run, files.input, files.tables,
+                   rsa_fields ? std::vector<std::string>{"--rsa-fields"} : std::vector<std::string>{});
+    ASSERT_EQ(run.report_status, 0) << run.report_err;
+    OPEN_IN_BROWSER(dom, run.html_path);
+    const std::vector<std::string> rows = error_rows(dom);
+    ASSERT_EQ(rows.size(), std::size(full));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      Expected expected = full[k];
+      if (rsa_fields && (k == 1 || k == 2)) expected.value = "\"********\", \"********\"";
+      EXPECT_EQ(cell(rows[k], "rss"), expected.rss);
+      EXPECT_EQ(cell(rows[k], "field"), expected.field) << rows[k];
+      EXPECT_EQ(cell(rows[k], "error"), expected.error);
+      EXPECT_EQ(cell(rows[k], "field-value"), expected.value) << expected.rss;
+    }
+    // The explanations folded under the stays hold the dates only when the page may.
+    EXPECT_EQ(dom.find("05032020") != std::string::npos, !rsa_fields);
+  }
 }
 
 TEST(ReportBrowser, InputBytesShowAsText) {

@@ -105,6 +105,10 @@ TEST(ReportCsv, RowsHoldTheStayAsTalvenSawIt) {
   test::ExplainFiles files({
       a04_line(Rum{.rss = "0000001", .procedures = {"P001"}}),
       a04_line(Rum{.rss = "=1+2+3", .unit = ";\"x,", .sex = '3'}),
+      a04_line(Rum{.rss = "0000003", .entry = "05032020", .exit = "01032020"}),
+      a04_line(Rum{.rss = "0000004", .exit = "03032020", .exit_mode = '6', .destination = '1'}),
+      a04_line(Rum{.rss = "0000004", .unit = "0002", .entry = "04032020", .exit = "06032020",
+                   .entry_mode = '6', .provenance = '1'}),
   });
   const struct {
     std::vector<std::string> options;
@@ -120,10 +124,21 @@ TEST(ReportCsv, RowsHoldTheStayAsTalvenSawIt) {
         "procedure_count,deciding_error,rum_error_codes",
         "0000001,1,1,grouped,06,210,00,,,,1,1,0001,2020-03-01,2020-03-05,4,50,,1,8,8,A01,,0,1,,",
         "=1+2+3 ,2,2,grouped,90,900,17,,,,1,,,2020-03-01,2020-03-05,4,50,,3,8,8,A01,,"
-        "0,0,rum 17,61 17"},
+        "0,0,rum 17,61 17",
+        "0000003,3,3,grouped,90,900,32,,,,1,,,2020-03-05,2020-03-01,-4,50,,1,8,8,A01,,0,0,"
+        "rum 32,32",
+        "0000004,4,5,grouped,90,900,23,,,,2,,,2020-03-01,2020-03-06,4,50,,1,8,8,A01,,2,0,"
+        "rum 23,23"},
+       // Each error with the fields it judged and their values as the RUM held them.
        {"rss,line,rum,kind,code,field,value,label,decides,unit",
-        "=1+2+3 ,2,0,rum,61,,,num\xC3\xA9ro RSS : caract\xC3\xA8re invalide,0,\";\"\"x,\"",
-        "=1+2+3 ,2,0,rum,17,,,sexe ni 1 ni 2,1,\";\"\"x,\""}},
+        "=1+2+3 ,2,0,rum,61,rss_number,=1+2+3 ,"
+        "num\xC3\xA9ro RSS : caract\xC3\xA8re invalide,0,\";\"\"x,\"",
+        "=1+2+3 ,2,0,rum,17,sex,3,sexe ni 1 ni 2,1,\";\"\"x,\"",
+        "0000003,3,0,rum,32,exit_date|entry_date,01032020|05032020,"
+        "date de sortie ant\xC3\xA9rieure \xC3\xA0 la date d'entr\xC3\xA9" "e,1,0001",
+        "0000004,5,1,rum,23,entry_date|exit_date@previous,04032020|03032020,"
+        "date d'entr\xC3\xA9" "e diff\xC3\xA9rente de la date de sortie du RUM "
+        "pr\xC3\xA9" "c\xC3\xA9" "dent,1,0002"}},
       {{"--csv-excel", "--rsa-fields"},
        "\xEF\xBB\xBF",
        {"rss;first_line;last_line;outcome;cmd;ghm;return_code;clinic_cmd;clinic_ghm;"
@@ -131,10 +146,19 @@ TEST(ReportCsv, RowsHoldTheStayAsTalvenSawIt) {
         "length_of_stay;age_years;age_days;sex;entry_mode;exit_mode;dp;dr;das_count;"
         "procedure_count;deciding_error;rum_error_codes",
         "0000001;1;1;grouped;06;210;00;;;;1;1;0001;2020-03;4;50;;1;8;8;A01;;0;1;;",
-        "'=1+2+3 ;2;2;grouped;90;900;17;;;;1;;;2020-03;4;50;;3;8;8;A01;;0;0;rum 17;61 17"},
+        "'=1+2+3 ;2;2;grouped;90;900;17;;;;1;;;2020-03;4;50;;3;8;8;A01;;0;0;rum 17;61 17",
+        "0000003;3;3;grouped;90;900;32;;;;1;;;2020-03;-4;50;;1;8;8;A01;;0;0;rum 32;32",
+        "0000004;4;5;grouped;90;900;23;;;;2;;;2020-03;4;50;;1;8;8;A01;;2;0;rum 23;23"},
+       // The RSS number and the sex are in the RSA; the full dates are not.
        {"rss;line;rum;kind;code;field;value;label;decides;unit",
-        "'=1+2+3 ;2;0;rum;61;;;num\xC3\xA9ro RSS : caract\xC3\xA8re invalide;0;\";\"\"x,\"",
-        "'=1+2+3 ;2;0;rum;17;;;sexe ni 1 ni 2;1;\";\"\"x,\""}},
+        "'=1+2+3 ;2;0;rum;61;rss_number;'=1+2+3 ;"
+        "num\xC3\xA9ro RSS : caract\xC3\xA8re invalide;0;\";\"\"x,\"",
+        "'=1+2+3 ;2;0;rum;17;sex;3;sexe ni 1 ni 2;1;\";\"\"x,\"",
+        "0000003;3;0;rum;32;exit_date|entry_date;********|********;"
+        "date de sortie ant\xC3\xA9rieure \xC3\xA0 la date d'entr\xC3\xA9" "e;1;0001",
+        "0000004;5;1;rum;23;entry_date|exit_date@previous;********|********;"
+        "date d'entr\xC3\xA9" "e diff\xC3\xA9rente de la date de sortie du RUM "
+        "pr\xC3\xA9" "c\xC3\xA9" "dent;1;0002"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options.empty() ? "RFC 4180" : "spreadsheet variant, RSA fields");

@@ -114,40 +114,57 @@ JudgedFields judged_fields(int code) {
   }
 }
 
-std::string_view field_words(std::string_view field) {
-  struct Words {
-    std::string_view field;
-    std::string_view words;
-  };
-  static constexpr Words words[] = {
-      {"finess", "num\351ro FINESS"},
-      {"rss_number", "num\351ro RSS"},
-      {"birth_date", "date de naissance"},
-      {"sex", "sexe"},
-      {"unit_number", "unit\351 m\351dicale"},
-      {"entry_date", "date d'entr\351e"},
-      {"entry_mode", "mode d'entr\351e"},
-      {"provenance", "provenance"},
-      {"exit_date", "date de sortie"},
-      {"exit_mode", "mode de sortie"},
-      {"destination", "destination"},
-      {"short_stay_code", "code s\351jour court"},
-      {"postcode", "code postal"},
-      {"weight", "poids"},
-      {"seance_count", "nombre de s\351ances"},
-      {"x_flag", "indicateur X"},
-      {"filler_1", "zone de remplissage"},
-      {"das_count", "nombre de DAS"},
-      {"procedure_count", "nombre d'actes"},
-      {"dp", "DP"},
-      {"dr", "DR"},
-      {"das", "DAS"},
-      {"procedure", "acte"},
-  };
-  for (const Words& w : words) {
-    if (w.field == field) return w.words;
+namespace {
+
+struct FieldEntry {
+  std::string_view field;
+  std::string_view words;
+  bool beyond_rsa = false;
+};
+
+constexpr FieldEntry field_entries[] = {
+    {"finess", "num\351ro FINESS"},
+    {"rss_number", "num\351ro RSS"},
+    {"birth_date", "date de naissance", true},
+    {"sex", "sexe"},
+    {"unit_number", "unit\351 m\351dicale"},
+    {"entry_date", "date d'entr\351e", true},
+    {"entry_mode", "mode d'entr\351e"},
+    {"provenance", "provenance"},
+    {"exit_date", "date de sortie", true},
+    {"exit_mode", "mode de sortie"},
+    {"destination", "destination"},
+    {"short_stay_code", "code s\351jour court"},
+    {"postcode", "code postal", true},
+    {"weight", "poids"},
+    {"seance_count", "nombre de s\351ances"},
+    {"x_flag", "indicateur X"},
+    {"filler_1", "zone de remplissage"},
+    {"das_count", "nombre de DAS"},
+    {"procedure_count", "nombre d'actes"},
+    {"dp", "DP"},
+    {"dr", "DR"},
+    {"das", "DAS"},
+    {"procedure", "acte"},
+};
+
+const FieldEntry* field_entry(std::string_view field) {
+  for (const FieldEntry& known : field_entries) {
+    if (known.field == field) return &known;
   }
-  return field;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string_view field_words(std::string_view field) {
+  const FieldEntry* known = field_entry(field);
+  return known != nullptr ? known->words : field;
+}
+
+bool beyond_rsa(std::string_view field) {
+  const FieldEntry* known = field_entry(field);
+  return known != nullptr && known->beyond_rsa;
 }
 
 std::string_view field_rum_words(FieldRum which) {

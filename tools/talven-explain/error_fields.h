@@ -31,6 +31,12 @@ JudgedFields judged_fields(int code);
 // The French words for a field (Latin-1): "date d'entrée", "DP", "acte", ...
 std::string_view field_words(std::string_view field);
 
+// True for a field whose value identifies the patient more than the RSA does: the birth date
+// (the RSA keeps the age), the entry date, the full exit date (it keeps the exit month and year)
+// and the postcode (it keeps the geographic code). Every other judged field, the codes
+// included, is carried by the RSA or says nothing of the patient.
+bool beyond_rsa(std::string_view field);
+
 // "du premier RUM", "du RUM précédent", ... (Latin-1); empty for the RUM in error.
 std::string_view field_rum_words(FieldRum which);
 std::string_view field_rum_id(FieldRum which);

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <bitset>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 #include "base/error_codes.h"
 #include "controls/dates.h"
 #include "controls/rum_error_labels.h"
 #include "rsa/rsa_record.h"
+#include "error_fields.h"
 #include "explain_format.h"
 #include "explain_labels.h"
 #include "stay/rum_conversion.h"
@@ -16,10 +19,10 @@ namespace talven::report {
 namespace {
 
 using explain::ErrorFacts;
+using explain::FieldFacts;
+using explain::FieldRum;
 using explain::Outcome;
 using explain::StayExplanation;
-
-
 
 // The three parts of the clinic's grouping as the RSA carries it, and the computed CMD, GHM and
 // return code as one text of 7 characters.
@@ -121,10 +124,76 @@ void optional_number(CsvWriter& csv, std::optional<long> value) {
   }
 }
 
-std::string explanation_text(const StayExplanation& stay) {
+std::string explanation_text(const StayExplanation& stay, const TableNames* names) {
   std::ostringstream out;
-  explain::write_text(out, stay, nullptr);
+  explain::write_text(out, stay, names);
   return out.str();
+}
+
+// The line of a stay that RUM `rum` was read from.
+const explain::LineFacts* line_of_rum(const StayExplanation& stay, int rum) {
+  for (const explain::LineFacts& line : stay.lines) {
+    if (line.number == stay.first_line + rum) return &line;
+  }
+  return nullptr;
+}
+
+// Error 59 judges the length of its line: not a field of the record.
+bool judges_line(const ErrorFacts& error) {
+  return error.kind == ErrorKind::rum &&
+         explain::judged_fields(error.code).slot == explain::JudgedSlot::line;
+}
+
+// A line's length against what its version and counts call for, in the page's words.
+std::pair<std::string, std::string> line_length_words(const explain::LineFacts& line) {
+  std::string value = std::to_string(line.length) + " caract\350res";
+  if (line.expected_length >= 0) value += ", " + std::to_string(line.expected_length) + " attendus";
+  return {"longueur de la ligne " + std::to_string(line.number), std::move(value)};
+}
+
+enum class FieldStyle { csv, page };
+
+// The fields an error judged and their values as the RUM held them (Latin-1), in reading order.
+// For errors.csv: the record's names (`exit_date@previous` for a field of another RUM),
+// separated by '|', which neither CSV dialect quotes. For the page: French words ("date de
+// sortie du RUM pr\351c\351dent (RUM 0)"), each value in quotes so that blanks show.
+std::pair<std::string, std::string> judged_text(const StayExplanation& stay,
+                                                const ErrorFacts& error, FieldStyle style) {
+  const bool csv = style == FieldStyle::csv;
+  std::pair<std::string, std::string> text;
+  for (const FieldFacts& field : error.fields) {
+    if (!text.first.empty()) {
+      text.first += csv ? "|" : ", ";
+      text.second += csv ? "|" : ", ";
+    }
+    text.first += csv ? std::string_view(field.field) : explain::field_words(field.field);
+    if (field.which != FieldRum::self && csv) {
+      text.first += '@';
+      text.first += explain::field_rum_id(field.which);
+    } else if (field.which != FieldRum::self) {
+      text.first += " ";
+      text.first += explain::field_rum_words(field.which);
+      text.first += " (RUM " + std::to_string(field.rum) + ")";
+    }
+    text.second += csv ? field.value : "\"" + field.value + "\"";
+  }
+  if (judges_line(error)) {
+    if (const explain::LineFacts* line = line_of_rum(stay, error.rum)) {
+      text = csv ? std::pair<std::string, std::string>{"line_length", std::to_string(line->length)}
+                 : line_length_words(*line);
+    }
+  }
+  return text;
+}
+
+// Under --rsa-fields: the values of the judged fields that say more of the patient than the RSA
+// does are masked, one '*' a character, before anything is written of the stay.
+void hold_back_values(StayExplanation& stay) {
+  for (ErrorFacts& error : stay.errors) {
+    for (FieldFacts& field : error.fields) {
+      if (explain::beyond_rsa(field.field)) field.value.assign(field.value.size(), '*');
+    }
+  }
 }
 
 }  // namespace
@@ -134,7 +203,8 @@ ReportCollector::ReportCollector(const ReportOptions& options, std::string outpu
     : options_(options),
       data_(data),
       records_(std::move(output_path)),
-      recorder_([this](StayExplanation&& stay) { return accept(std::move(stay)); }) {
+      recorder_([this](StayExplanation&& stay) { return accept(std::move(stay)); }),
+      names_(load_table_names(options.tables)) {
   data_.rsa_fields_only = options.rsa_fields_only;
 }
 
@@ -209,6 +279,7 @@ bool ReportCollector::accept(StayExplanation&& stay) {
     if (stay.wants_record) ++grouped_waiting_;
   }
   pending.stay = std::move(stay);
+  if (options_.rsa_fields_only) hold_back_values(pending.stay);
   // The output file is read back by batches of records: one read for many stays.
   constexpr long batch = 256;
   if (grouped_waiting_ >= batch || pending_.size() >= 8 * batch) return pump(false);
@@ -381,12 +452,20 @@ void ReportCollector::keep_error_stay(const Counted& c) {
   if (decides != nullptr) {
     entry.error = error_name(*decides) + " : " + explain::error_label(*decides);
     if (decides->kind == ErrorKind::rum) entry.unit = std::string(unit_of_rum(c.pending, decides->rum));
+    std::tie(entry.field, entry.value) = judged_text(stay, *decides, FieldStyle::page);
+  } else if (stay.outcome == Outcome::c05) {
+    // Rejected before any control: the line whose length does not match tells why.
+    for (const explain::LineFacts& line : stay.lines) {
+      if (line.length == line.expected_length) continue;
+      std::tie(entry.field, entry.value) = line_length_words(line);
+      break;
+    }
   }
   if (entry.unit.empty()) {
     const int main = main_rum_of(stay);
     entry.unit = std::string(unit_of_rum(c.pending, main >= 0 ? main : 0));
   }
-  entry.explanation = explanation_text(stay);
+  entry.explanation = explanation_text(stay, names_ ? &*names_ : nullptr);
   data_.error_stays.push_back(std::move(entry));
 }
 
@@ -467,8 +546,9 @@ void ReportCollector::write_error_rows(const Counted& c) {
     optional_number(csv, rum ? std::optional<long>(error.rum) : std::nullopt);
     csv.field(explain::kind_name(error.kind));
     csv.field(error.code);
-    csv.field("");  // field and value: not told by the recorder yet
-    csv.field("");
+    const auto [field, value] = judged_text(stay, error, FieldStyle::csv);
+    csv.field(field);
+    csv.input_field(value);
     // The controls' own label of a `rum` code, without a copy: most rows are of that kind.
     const char* rum_label = rum ? rum_error_label(error.code) : nullptr;
     if (rum_label != nullptr) {

@@ -15,6 +15,7 @@
 #include "rsa/run_counters.h"
 #include "run/stay_handler.h"
 #include "stay_recorder.h"
+#include "table_names.h"
 
 namespace talven::report {
 
@@ -86,6 +87,7 @@ class ReportCollector final : public StayHandler {
   ReportData& data_;
   explain::OutputRecords records_;
   explain::StayRecorder recorder_;
+  std::optional<TableNames> names_;  // the table set's names file, for the explanations
   bool csv_ = false;
   CsvWriter stays_csv_;
   CsvWriter errors_csv_;

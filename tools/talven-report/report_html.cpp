@@ -392,9 +392,10 @@ void write_error_stays(std::ostream& out, const ReportData& data) {
         << stay.first_line;
     if (stay.last_line != stay.first_line) out << "-" << stay.last_line;
     out << "</td><td>" << html_text(stay.unit) << "</td><td>" << html_text(stay.outcome)
-        << "</td><td class=\"return-code\">" << html_text(stay.return_code) << "</td><td>"
-        << html_text(stay.error) << "</td><td>" << html_text(stay.field) << "</td><td>"
-        << html_text(stay.value) << "</td></tr>\n<tr><td colspan=\"8\"><details><summary>"
+        << "</td><td class=\"return-code\">" << html_text(stay.return_code)
+        << "</td><td class=\"error\">" << html_text(stay.error) << "</td><td class=\"field\">"
+        << html_text(stay.field) << "</td><td class=\"field-value\">" << html_text(stay.value)
+        << "</td></tr>\n<tr><td colspan=\"8\"><details><summary>"
         << "explication</summary><pre>" << html_escape(stay.explanation)
         << "</pre></details></td></tr></tbody>\n";
   }
@@ -432,12 +433,14 @@ void write_html(std::ostream& out, const ReportData& data) {
       << "<p class=\"privacy\" id=\"privacy\">";
   if (data.rsa_fields_only) {
     out << "Ce rapport ne donne des séjours que ce que porte le RSA (numéro de RSS, âge, mois et "
-           "année de sortie). Il reste un document du DIM.";
+           "année de sortie) : les dates de naissance, d'entrée et de sortie et les codes postaux "
+           "que relèvent les erreurs sont masqués (********). Il reste un document du DIM.";
   } else {
     out << "Ce rapport contient des données identifiantes du fichier d'entrée (numéros de RSS, "
-           "âges, et dans les fichiers CSV les dates complètes), comme le fichier RSS lui-même, "
-           "là où le RSA en garde moins (mois et année de sortie). Il se garde et se transmet "
-           "comme le fichier RSS.";
+           "âges, les dates et codes postaux que relèvent les erreurs, et dans les fichiers CSV "
+           "les dates d'entrée et de sortie), comme le fichier RSS lui-même, là où le RSA en "
+           "garde moins (mois et année de sortie). Il se garde et se transmet comme le fichier "
+           "RSS.";
   }
   out << "</p>\n";
   write_run(out, data);

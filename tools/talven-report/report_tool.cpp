@@ -28,7 +28,8 @@ constexpr const char* help_text =
     "  --html FILE   the page to write\n"
     "  --csv DIR     stays.csv and errors.csv in DIR (RFC 4180)\n"
     "  --csv-excel   the CSV files for French spreadsheets (';', a byte-order mark)\n"
-    "  --rsa-fields  the CSV keeps of the dates only the exit month, as the RSA does\n";
+    "  --rsa-fields  only what the RSA carries: the exit month instead of the dates, and the\n"
+    "                birth, entry and exit dates and postcodes of the errors masked\n";
 constexpr const char* output_name = "output.rsa";
 constexpr std::array<const char*, 4> table_names = {"arbredec.tab", "diag10cr.tab", "actecara.tab",
                                                     "codegeog.tab"};
