@@ -2,7 +2,10 @@
 // fixtures, its capped per-stay parts, and its command line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <sstream>
 
 #include "explain_fixture.h"
@@ -172,6 +175,83 @@ TEST(ReportCsv, RowsHoldTheStayAsTalvenSawIt) {
       expected.push_back("");  // the last row ends with CR+LF too
       EXPECT_EQ(csv_lines(text.substr(c.bom.size())), expected) << name;
     }
+  }
+}
+
+// The bars of an error chart of the page: code -> errors and stays.
+std::map<std::string, std::pair<long, long>> error_bars(const std::string& page,
+                                                        const std::string& chart) {
+  std::map<std::string, std::pair<long, long>> bars;
+  const std::size_t begin = page.find("id=\"" + chart + "\"");
+  if (begin == std::string::npos) return bars;
+  const std::string part = page.substr(begin, page.find("</figure>", begin) - begin);
+  static const std::regex row(
+      "<tr data-key=\"([0-9]+)\">.*?<td class=\"value\" data-value=\"([0-9]+)\">[0-9]+</td>"
+      "<td class=\"stays\" data-stays=\"([0-9]+)\">");
+  for (std::sregex_iterator it(part.begin(), part.end(), row), none; it != none; ++it) {
+    bars[(*it)[1]] = {std::stol((*it)[2]), std::stol((*it)[3])};
+  }
+  return bars;
+}
+
+// The report's page and talven-explain --summary count the same stays, return codes, `rum`
+// errors and rejections of one input alike.
+void expect_summary_agrees(const std::string& input, const std::string& tables) {
+  test::ReportRun run;
+  test::run_both(run, input, tables);
+  ASSERT_EQ(run.report_status, 0) << run.report_err;
+  const std::string page = test::read_file(run.html_path);
+  const test::ToolRun explained = test::run_tool({input, tables, "--summary", "--json"});
+  ASSERT_EQ(explained.status, 0) << explained.err;
+  const std::vector<test::Json> lines = explained.stays();
+  ASSERT_EQ(lines.size(), 1u) << explained.out;
+  const test::Json& summary = lines[0]["summary"];
+  const auto own = [&page](const std::string& row) {
+    return test::row_figure(page, "count-" + row, "own").value_or(-1);
+  };
+
+  const test::Json& stays = summary["stays"];
+  const test::Json& rejections = summary["rejections"];
+  EXPECT_EQ(own("rsa"), stays["grouped"].number());
+  EXPECT_EQ(own("cmd90"), stays["in_cmd_90"].number());
+  EXPECT_EQ(own("c05-stays"), rejections["c05"].number());
+  EXPECT_EQ(own("c05-lines"), rejections["c05_lines"].number());
+  EXPECT_EQ(own("rejected-lines"),
+            rejections["unknown_tag"].number() + rejections["too_short"].number());
+  EXPECT_EQ(own("too-many"), rejections["too_many_lines"].number());
+
+  std::map<std::string, long> summary_codes;
+  for (const test::Json& code : summary["return_codes"].items()) {
+    summary_codes[code["code"].text()] = code["count"].number();
+  }
+  std::map<std::string, long> page_codes;
+  for (const test::PageBar& bar : test::chart_bars(page, "chart-return-codes")) {
+    page_codes[bar.key] = bar.value;
+  }
+  // The summary counts the return codes of the stays with an RSA record; the page also those
+  // of the stays rejected on return code 59, which only the page shows.
+  page_codes.erase("59");
+  EXPECT_EQ(page_codes, summary_codes);
+
+  std::map<std::string, std::pair<long, long>> summary_errors;
+  for (const test::Json& error : summary["rum_errors"].items()) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%02ld", error["code"].number());
+    summary_errors[code] = {error["errors"].number(), error["stays"].number()};
+  }
+  std::map<std::string, std::pair<long, long>> page_errors = error_bars(page, "chart-blocking");
+  page_errors.merge(error_bars(page, "chart-warnings"));
+  EXPECT_EQ(page_errors, summary_errors);
+  EXPECT_FALSE(page_errors.empty());
+}
+
+TEST(ReportCounts, SummaryOfTalvenExplainAgreesOnTheDemoInputs) {
+  if (!std::filesystem::exists(demo_tables() + "/arbredec.tab")) {
+    GTEST_SKIP() << "the demo tables are not built in " << demo_tables();
+  }
+  for (const char* name : {"demo.rss", "demo-b.rss"}) {
+    SCOPED_TRACE(name);
+    expect_summary_agrees(std::string(TALVEN_SOURCE_DIR) + "/data/demo/" + name, demo_tables());
   }
 }
 
