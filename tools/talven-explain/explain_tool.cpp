@@ -356,8 +356,11 @@ int run_explain_tool(const std::vector<std::string>& arguments, std::ostream& ou
     std::vector<char*> argv;
     for (std::string& s : strings) argv.push_back(s.data());
     argv.push_back(nullptr);
-    // The explanations follow the output file record by record.
-    const RunOnOneThread one_thread;
+    // The explanations follow the output file record by record, so each record must be in the
+    // file when its stay is explained: the run then writes on one thread. The summary reads no
+    // record, and its run writes as talven's does.
+    std::optional<RunOnOneThread> one_thread;
+    if (!options.summary) one_thread.emplace();
     // The rule does not apply: TALVEN_RUN_DIR names the private directory.
     status = run_talven(static_cast<int>(strings.size()), argv.data(), recorder, &recorder,
                         RunDirectoryRule::executable_directory, &failure);

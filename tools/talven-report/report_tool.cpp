@@ -216,8 +216,6 @@ int run_report_tool(const std::vector<std::string>& arguments, std::ostream& out
     std::vector<char*> argv;
     for (std::string& s : strings) argv.push_back(s.data());
     argv.push_back(nullptr);
-    // The collector follows the output file record by record.
-    const explain::RunOnOneThread one_thread;
     status = run_talven(static_cast<int>(strings.size()), argv.data(), collector,
                         collector.input_observer());
   }
