@@ -163,10 +163,6 @@ ReturnCode StayGrouping::final_code() {
 // for every stay.
 [[gnu::always_inline]] inline ReturnCode StayGrouping::run() {
   const int n = static_cast<int>(std::min<std::size_t>(line_count_, max_rums + 1));
-  workspace_.stay_loaded = false;
-  workspace_.main_unit_chosen = false;
-  workspace_.diagnosis_list.count = 0;
-  workspace_.procedure_list.count = 0;
 
   // The run hands over 1 to 25 lines; anything else is refused like a malformed line.
   if (n < 1 || n > max_rums) [[unlikely]] {

@@ -34,7 +34,8 @@ struct GroupingContext {
   std::optional<RunClock> clock;  // made when the first stay reaches the controls
 };
 
-// Groups a stay of 1 to 25 lines (each as the input stream handed it over). Fills `result`
+// Groups a stay of 1 to 25 lines (each as the input stream handed it over), in a workspace that
+// begin_stay has started for it (see stay/workspace_fill.h). Fills `result`
 // (CMD, GHM, return code, classification version) and gives the return code as a number. The
 // stay stays in context.workspace, with its lists, for the RSA writer (after a blocking error the
 // list counts are the stay's totals and the lists are not built: see fill_identity_lists).

@@ -16,7 +16,6 @@
 #include "controls/day_counts.h"
 #include "rsa/rsa_record.h"
 #include "stay/rum_format.h"
-#include "stay/workspace_fill.h"
 
 namespace talven {
 namespace {
@@ -41,18 +40,6 @@ constexpr RumRecord blank_rum() {
 
 constexpr RumRecord blank_record = blank_rum();
 
-// Storage reused from stay to stay for a stay whose workspace was never filled: the conversion
-// of a line and the RUM records converted from its lines.
-struct WriterBuffers {
-  ConvertedRum converted;
-  std::array<RumRecord, max_rums> rums;
-};
-
-WriterBuffers& writer_buffers() {
-  static WriterBuffers buffers;
-  return buffers;
-}
-
 // The RUM that the record is written from, with the stay's RUM count n.
 struct RecordRums {
   std::span<const RumRecord> rums;
@@ -63,11 +50,12 @@ struct RecordRums {
 
 enum class Storage { available, exhausted };
 
-// The RUM records of a stay whose workspace was never filled, converted from its lines. A line
-// that the conversion cannot take (no known version, a length or a count that does not match
-// its version) gives a blank record rather than being read outside its fields.
+// The RUM records of a stay whose workspace was never filled, converted from its lines into
+// `records`. A line that the conversion cannot take (no known version, a length or a count that
+// does not match its version) gives a blank record rather than being read outside its fields.
 Storage convert_stay_lines(const StayLines& lines, RecordRums& out,
-                           std::array<RumRecord, max_rums>& records, ConvertedRum& buffer) {
+                           std::array<RumRecord, max_rums>& records) {
+  ConvertedRum buffer;
   int count = std::clamp(lines.count, 0, max_rums);
   for (int i = 0; i < count; ++i) {
     RumRecord& rum = records[static_cast<std::size_t>(i)];
@@ -460,30 +448,10 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
   return size;
 }
 
-}  // namespace
-
-int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingResult& result,
-              const GeographicTable* geographic, RunCounters& counters, const RsaOutputs& outputs) {
-  RecordRums stay;
-  bool storage = true;
-  if (workspace.stay_loaded) {
-    int n = std::clamp<int>(workspace.rum_count, 0, max_rums);
-    stay.rums = std::span<const RumRecord>(workspace.rums.data(), static_cast<std::size_t>(n));
-  } else {
-    try {
-      WriterBuffers& buffers = writer_buffers();
-      storage = convert_stay_lines(lines, stay, buffers.rums, buffers.converted) == Storage::available;
-    } catch (const std::bad_alloc&) {
-      storage = false;
-    }
-  }
-  if (!storage) {
-    outputs.errors.write(record_memory_failure_text);
-    outputs.errors.flush();
-    release_stay_arrays(workspace);
-    return 99;
-  }
-
+// Writes the record of a stay whose RUM records are `stay`, and its difference entry. Gives 0.
+int write_record(const StayLines& lines, const StayWorkspace& workspace,
+                 const GroupingResult& result, const GeographicTable* geographic,
+                 RunCounters& counters, const RsaOutputs& outputs, const RecordRums& stay) {
   const int n = static_cast<int>(stay.rums.size());
   ClinicGroupingOfStay clinic;
   clinic_grouping_of_stay(lines, n, counters, clinic);
@@ -508,8 +476,41 @@ int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingRe
   // terminators. A record without a line end leaves none to look for in the entry.
   compare_grouping(clinic, result, n, stay.first().rss_number(), counters, outputs.differences,
                    record_line_end ? EntryFields::unchecked : EntryFields::without_line_end);
-  release_stay_arrays(workspace);
   return 0;
+}
+
+// The record of a stay whose workspace was never filled (it failed before the workspace fill),
+// from RUM records converted from its lines into storage of its own.
+int write_unloaded_stay(const StayLines& lines, const StayWorkspace& workspace,
+                        const GroupingResult& result, const GeographicTable* geographic,
+                        RunCounters& counters, const RsaOutputs& outputs) {
+  std::array<RumRecord, max_rums> records;
+  RecordRums stay;
+  bool storage = true;
+  try {
+    storage = convert_stay_lines(lines, stay, records) == Storage::available;
+  } catch (const std::bad_alloc&) {
+    storage = false;
+  }
+  if (!storage) {
+    outputs.errors.write(record_memory_failure_text);
+    outputs.errors.flush();
+    return 99;
+  }
+  return write_record(lines, workspace, result, geographic, counters, outputs, stay);
+}
+
+}  // namespace
+
+int write_rsa(const StayLines& lines, const StayWorkspace& workspace, const GroupingResult& result,
+              const GeographicTable* geographic, RunCounters& counters, const RsaOutputs& outputs) {
+  if (!workspace.stay_loaded) {
+    return write_unloaded_stay(lines, workspace, result, geographic, counters, outputs);
+  }
+  const int n = std::clamp<int>(workspace.rum_count, 0, max_rums);
+  const RecordRums stay{
+      std::span<const RumRecord>(workspace.rums.data(), static_cast<std::size_t>(n))};
+  return write_record(lines, workspace, result, geographic, counters, outputs, stay);
 }
 
 }  // namespace talven

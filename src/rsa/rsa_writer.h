@@ -1,6 +1,7 @@
 #pragma once
-// The anonymised RSA record of a stay, the comparison with the clinic's grouping, and the
-// release of the stay's grouping memory.
+// The anonymised RSA record of a stay and the comparison with the clinic's grouping. The writer
+// only reads the stay: the stay dispatch, which holds the stay from its start to its end,
+// releases its arrays afterwards.
 #include <span>
 #include <string_view>
 
@@ -24,10 +25,10 @@ struct RsaOutputs {
   TextOutput& errors;       // rsa.err, for the memory failure message
 };
 
-// Writes the stay's RsaRecord and a line end, flushes the output, compares the grouping and
-// releases the stay's arrays. Gives 0, or 99 after a memory failure (message written to
-// rsa.err; the run must end with that status).
-int write_rsa(const StayLines& lines, StayWorkspace& workspace, const GroupingResult& result,
+// Writes the stay's RsaRecord and a line end, flushes the output and compares the grouping. A
+// stay whose workspace was never filled (stay_loaded false) is written from its lines. Gives 0,
+// or 99 after a memory failure (message written to rsa.err; the run must end with that status).
+int write_rsa(const StayLines& lines, const StayWorkspace& workspace, const GroupingResult& result,
               const GeographicTable* geographic, RunCounters& counters, const RsaOutputs& outputs);
 
 }  // namespace talven

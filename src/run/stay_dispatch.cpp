@@ -10,15 +10,6 @@
 #include "stay/workspace_fill.h"
 
 namespace talven {
-namespace {
-
-// Rejection as format not conforming: the stay's lines count as rejected, C05 line in rsa.err.
-void reject_stay(const StayLines& stay, RunContext& run) {
-  run.counters.rejected_lines += stay.count;
-  write_c05_line(run.errors, run.finess, run.counters.lines_read);
-}
-
-}  // namespace
 
 GroupingStayHandler::GroupingStayHandler() : context_(std::make_unique<GroupingContext>()) {}
 
@@ -27,16 +18,25 @@ void GroupingStayHandler::start_run(const RunContext& run) {
 }
 
 int GroupingStayHandler::handle_stay(const StayLines& stay, RunContext& run) {
+  // The dispatch holds the stay from its start to its end: the workspace starts empty of any
+  // earlier stay, the pipeline fills it, the writer reads it, and whichever way the stay goes
+  // its arrays are released here before the next one.
+  StayWorkspace& workspace = context_->workspace;
+  begin_stay(workspace);
+  const int status = dispatch_stay(stay, run);
+  release_stay_arrays(workspace);
+  return status;
+}
+
+int GroupingStayHandler::dispatch_stay(const StayLines& stay, RunContext& run) {
   last_return_code_ = -1;
-  // A line of wrong length rejects the stay (as has_nonconforming_line tells); otherwise the
-  // stream's lines are handed over in place, with the layouts the stream read.
-  const std::span<const StayLine> lines(stay.slots.data(), static_cast<std::size_t>(stay.count));
-  for (const StayLine& line : lines) {
-    if (line.format_code == 59) [[unlikely]] {
-      reject_stay(stay, run);
-      return 0;
-    }
+  // A line of wrong length rejects the stay; otherwise the stream's lines are handed over in
+  // place, with the layouts the stream read.
+  if (has_nonconforming_line(stay)) [[unlikely]] {
+    reject_stay(stay, run);
+    return 0;
   }
+  const std::span<const StayLine> lines(stay.slots.data(), static_cast<std::size_t>(stay.count));
   GroupingContext& context = *context_;
   result_.return_code = {'0', '0', '\0'};
   const ReturnCode given = group_stay(context, lines, result_);
@@ -48,7 +48,6 @@ int GroupingStayHandler::handle_stay(const StayLines& stay, RunContext& run) {
 
   if (code == error_code::table_unusable) {
     report_failure(run.failure, run.log, "Probleme d'ouverture des tables\n");
-    release_stay_arrays(context.workspace);
     return 1;
   }
   if (code != 0) {
@@ -56,17 +55,14 @@ int GroupingStayHandler::handle_stay(const StayLines& stay, RunContext& run) {
     StayWorkspace& workspace = context.workspace;
     if (!fill_identity_list(workspace.diagnosis_list)) {
       report_failure(run.failure, run.log, "10\n");
-      release_stay_arrays(workspace);
       return 99;
     }
     if (!fill_identity_list(workspace.procedure_list)) {
       report_failure(run.failure, run.log, "11\n");
-      release_stay_arrays(workspace);
       return 99;
     }
   }
   if (code == error_code::malformed_line) {
-    release_stay_arrays(context.workspace);
     reject_stay(stay, run);
     return 0;
   }

@@ -27,6 +27,9 @@ class GroupingStayHandler final : public StayHandler {
   int last_return_code() const { return last_return_code_; }
 
  private:
+  // The stay's way through the grouping, the writer or the rejection; gives handle_stay's status.
+  int dispatch_stay(const StayLines& stay, RunContext& run);
+
   std::unique_ptr<GroupingContext> context_;  // large: the workspace holds 25 records and lists
   GroupingResult result_;
   int last_return_code_ = -1;

@@ -1,5 +1,6 @@
 #pragma once
 // The handling of one complete stay, as the run hands it over.
+#include "base/error_codes.h"
 #include "run/run_context.h"
 #include "stay/stay_lines.h"
 
@@ -16,11 +17,23 @@ class StayHandler {
   virtual int handle_stay(const StayLines& stay, RunContext& run) = 0;
 };
 
-// True when some line of the stay has the format code 59 (tag known, length wrong).
-bool has_nonconforming_line(const StayLines& stay);
+// True when some line of the stay has the format code of a known tag of the wrong length.
+// Defined here: the dispatch asks it for every stay.
+inline bool has_nonconforming_line(const StayLines& stay) {
+  for (int i = 0; i < stay.count; ++i) {
+    if (stay.slots[static_cast<std::size_t>(i)].format_code == error_code::malformed_line) {
+      return true;
+    }
+  }
+  return false;
+}
 
-// Rejects a stay with a nonconforming line (its C05 line in rsa.err, its lines counted as
-// rejected) and releases every other stay without writing anything for it.
+// Rejects a stay as not conforming: its lines count as rejected, and rsa.err receives its C05
+// line.
+void reject_stay(const StayLines& stay, RunContext& run);
+
+// Rejects a stay with a nonconforming line (reject_stay) and releases every other stay without
+// writing anything for it.
 class ReleasingStayHandler final : public StayHandler {
  public:
   int handle_stay(const StayLines& stay, RunContext& run) override;

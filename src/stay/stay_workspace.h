@@ -138,7 +138,7 @@ struct StayWorkspace {
   std::array<CountedDays, max_rums> counted_days{};
 
   // Set by load_stay when the workspace holds the whole stay, and by the pipeline when the main
-  // unit choice has run; cleared at the start of every stay. The RSA writer reads them.
+  // unit choice has run; cleared by begin_stay. The RSA writer reads them.
   bool stay_loaded = false;
   bool main_unit_chosen = false;
 

@@ -22,10 +22,20 @@ enum class FillStatus { done, out_of_memory };
 FillStatus load_stay(StayWorkspace& workspace, std::span<const StayLine> lines,
                      const GroupingTables& tables);
 
+// Starts a stay in the workspace: nothing that an earlier stay left is taken as this one's (not
+// loaded, no main unit chosen, both lists empty). The stay dispatch calls it before it hands a
+// stay to the grouping, and the grouping takes the workspace as it leaves it.
+inline void begin_stay(StayWorkspace& workspace) {
+  workspace.stay_loaded = false;
+  workspace.main_unit_chosen = false;
+  workspace.diagnosis_list.count = 0;
+  workspace.procedure_list.count = 0;
+}
+
 // Releases every per-stay array (info arrays, code arrays, both lists) and marks it none.
 // Harmless at any time and any number of times. Emptied, not freed: the next stay reuses the
-// storage. Defined here so that the RSA writer and the dispatch, which call it after every stay,
-// make a few stores rather than a call.
+// storage. The stay dispatch calls it when it is done with a stay, whichever way the stay went.
+// Defined here: a few stores rather than a call.
 inline void release_stay_arrays(StayWorkspace& workspace) {
   workspace.diagnosis_info.clear();
   workspace.diagnosis_codes.clear();

@@ -68,6 +68,7 @@ class GroupStay : public ::testing::Test {
   ReturnCode group(const std::vector<std::string>& lines) {
     std::vector<std::string_view> views(lines.begin(), lines.end());
     release_stay_arrays(context.workspace);
+    begin_stay(context.workspace);
     result = GroupingResult{};
     result.version = {'Z', 'Z', '\0'};
     return group_stay(context, views, result);

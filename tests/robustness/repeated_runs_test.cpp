@@ -28,6 +28,12 @@ struct InProcessRun {
 
   // Runs `input` with a new handler and gives the output and the four run files.
   std::vector<std::string> run(const std::string& input, int& status) const {
+    GroupingStayHandler handler;
+    return run(input, status, handler);
+  }
+  // The same with `handler`.
+  std::vector<std::string> run(const std::string& input, int& status,
+                               GroupingStayHandler& handler) const {
     const std::string input_path = dir.file("in.rss");
     const std::string output_path = dir.file("out.rsa");
     test::write_file(input_path, input);
@@ -37,7 +43,6 @@ struct InProcessRun {
     std::vector<char*> argv;
     for (auto& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
-    GroupingStayHandler handler;
     status = run_talven(static_cast<int>(arguments.size()), argv.data(), handler);
     std::vector<std::string> files{test::read_file(output_path)};
     for (const char* name : {"rsa.err", "talvenp.log", "rsa.res", "diffghm.rsa"}) {
@@ -80,6 +85,41 @@ TEST(RepeatedRuns, ARunWritesTheSameFilesWhateverRanBeforeItInTheProcess) {
   EXPECT_EQ(again_status, 0);
   EXPECT_NE(between[0], first[0]);
   EXPECT_EQ(again, first);
+}
+
+// Whichever way its last stay went (grouped, stopped by a blocking error, rejected on a line's
+// length after a grouped stay), a run leaves the dispatch's workspace holding no stay.
+TEST(RepeatedRuns, TheDispatchReleasesEveryStayItHandled) {
+  InProcessRun r;
+  const std::string header = std::string(fuzz::sample_header) + "\r\n";
+  const std::string grouped = fuzz::a05_line(long_rum("0000701")) + "\r\n";
+  fuzz::RumFields blocked = long_rum("0000702");
+  blocked.sex = '7';
+  const struct {
+    const char* name;
+    std::string input;
+  } cases[] = {
+      {"grouped", header + grouped},
+      {"blocking error", header + grouped + fuzz::a05_line(blocked) + "\r\n"},
+      {"rejected", header + grouped + fuzz::a05_line(long_rum("0000703")) + "..\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GroupingStayHandler handler;
+    int status = -1;
+    r.run(c.input, status, handler);
+    ASSERT_EQ(status, 0);
+    const StayWorkspace& workspace = handler.context().workspace;
+    EXPECT_FALSE(workspace.stay_loaded);
+    EXPECT_TRUE(workspace.diagnosis_codes.empty());
+    EXPECT_TRUE(workspace.diagnosis_info.empty());
+    EXPECT_TRUE(workspace.procedure_codes.empty());
+    EXPECT_TRUE(workspace.procedure_info.empty());
+    EXPECT_EQ(workspace.diagnosis_list.count, 0);
+    EXPECT_TRUE(workspace.diagnosis_list.entries.empty());
+    EXPECT_EQ(workspace.procedure_list.count, 0);
+    EXPECT_TRUE(workspace.procedure_list.entries.empty());
+  }
 }
 
 // The lines of `text` after its first (the header), each without its line end.

@@ -210,8 +210,6 @@ TEST(WriteRsa, WritesEveryFieldOfAGroupedStay) {
   EXPECT_EQ(w.differences, "");
   EXPECT_EQ(w.counters.identical_rum, 2);
   EXPECT_EQ(w.counters.identical_stays, 1);
-  EXPECT_TRUE(stay.workspace.diagnosis_codes.empty());  // the stay's arrays are released
-  EXPECT_TRUE(stay.workspace.procedure_codes.empty());
 }
 
 TEST(WriteRsa, WritesTheAgeInYearsOrInDays) {
@@ -552,7 +550,6 @@ TEST(WriteRsa, WritesAStayFailedBeforeTheWorkspaceFillFromItsLines) {
                                   "      " "      " "00" "00"
                                   "\r\n"));
   EXPECT_EQ(w.counters.diff_ghm_cm90, 1);
-  EXPECT_TRUE(stay.workspace.diagnosis_codes.empty());
 }
 
 TEST(WriteRsa, WritesBlankRumForALineThatCannotBeConverted) {
