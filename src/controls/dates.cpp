@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/bytes.h"
 #include "base/decimal.h"
 
 namespace talven {
@@ -47,31 +48,11 @@ std::array<char, 9> make_today(const LocalTime& now) {
   }
   std::array<char, 9> today{};
   copy_field(line, 20, std::span<char>(today.data(), 4));
-  today[4] = static_cast<char>('0' + month_number / 10);
-  today[5] = static_cast<char>('0' + month_number % 10);
+  put_two_digits(today.data() + 4, static_cast<unsigned>(month_number));
   copy_field(line, 8, std::span<char>(today.data() + 6, 2));
   if (today[6] == ' ') today[6] = '0';
   today[8] = '\0';
   return today;
-}
-
-std::array<char, 9> today_from(const LocalTime& now) {
-  struct Cache {
-    bool filled = false;
-    LocalTime time;
-    std::array<char, 9> today{};
-  };
-  thread_local Cache cache;
-  const LocalTime& t = cache.time;
-  const bool same = cache.filled && t.year == now.year && t.month == now.month &&
-                    t.day == now.day && t.hour == now.hour && t.minute == now.minute &&
-                    t.second == now.second && t.weekday == now.weekday;
-  if (!same) {
-    cache.today = make_today(now);
-    cache.time = now;
-    cache.filled = true;
-  }
-  return cache.today;
 }
 
 }  // namespace talven

@@ -202,10 +202,6 @@ inline int16_t days_between(std::string_view first, std::string_view second) {
 // `today` (YYYYMMDD and a terminator) from the local time, through its 24-character text form.
 std::array<char, 9> make_today(const LocalTime& now);
 
-// make_today(now), formatted again only when `now` differs from the time of the previous call:
-// the controls take the clock once per stay, and the clock moves once a minute at most.
-std::array<char, 9> today_from(const LocalTime& now);
-
 struct Age {
   int16_t years = 0;
   int16_t days = 0;

@@ -78,57 +78,6 @@ uint64_t date_key(std::string_view date8) {
   return key;
 }
 
-// `today` as a date_key, and as numbers when it is eight digits: between two texts of eight
-// digits, YYYYMMDD orders as the years do, then as month * 100 + day.
-struct TodayOrder {
-  uint64_t key = 0;
-  bool digits = false;
-  long year = 0;       // YYYY
-  long month_day = 0;  // MMDD
-};
-
-TodayOrder make_today_order(const std::array<char, 9>& today) {
-  TodayOrder order;
-  for (std::size_t i = 0; i < 8; ++i) {
-    order.key = order.key << 8 | static_cast<unsigned char>(today[i]);
-  }
-  order.digits = true;
-  long number = 0;  // YYYYMMDD
-  for (std::size_t i = 0; i < 8; ++i) {
-    const unsigned value = static_cast<unsigned char>(today[i]) - unsigned{'0'};
-    order.digits = order.digits && value <= 9;
-    number = number * 10 + static_cast<long>(value);
-  }
-  order.year = number / 10000;
-  order.month_day = number % 10000;
-  return order;
-}
-
-// today_from(now) and its order, worked out again only when `now` changes: the controls take
-// the clock once per stay, and the clock moves once a minute at most.
-struct Today {
-  std::array<char, 9> text{};
-  TodayOrder order;
-};
-
-const Today& today_for(const LocalTime& now) {
-  struct Cache {
-    bool filled = false;
-    LocalTime time;
-    Today today;
-  };
-  thread_local Cache cache;
-  // LocalTime is seven ints and nothing else: comparing its bytes compares its fields.
-  static_assert(sizeof(LocalTime) == 7 * sizeof(int));
-  if (!cache.filled || std::memcmp(&cache.time, &now, sizeof(LocalTime)) != 0) {
-    cache.today.text = today_from(now);
-    cache.today.order = make_today_order(cache.today.text);
-    cache.time = now;
-    cache.filled = true;
-  }
-  return cache.today;
-}
-
 // What the controls of one RUM read, and the three flags that they set for the later controls
 // of the same RUM.
 struct RumCheck {
@@ -658,10 +607,9 @@ void leave_day_count(StayWorkspace& workspace, int r, int16_t days_in_unit) {
 
 }  // namespace
 
-void run_controls(StayWorkspace& workspace, const LocalTime& now) {
+void run_controls(StayWorkspace& workspace, const Today& today_now) {
   workspace.age_years = 0;
   workspace.age_days = 0;
-  const Today& today_now = today_for(now);
   workspace.today = today_now.text;
   const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
   if (count == 0) return;

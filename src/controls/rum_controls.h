@@ -2,7 +2,7 @@
 // The field controls of every RUM of a stay; each fault is recorded as a `rum` error.
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "controls/today.h"
 #include "stay/stay_workspace.h"
 
 namespace talven {
@@ -14,9 +14,10 @@ inline constexpr unsigned procedure_bits_byte = 16;
 inline constexpr uint8_t usable_bit = 1;
 inline constexpr uint8_t refusal_bit = 2;
 
-// Sets the ages to 0, sets `today` from `now`, then checks every RUM in order. Each RUM's day
-// count is left in counted_days (see controls/day_counts.h).
-void run_controls(StayWorkspace& workspace, const LocalTime& now);
+// Sets the ages to 0, sets the workspace's `today` to the text of `today`, then checks every RUM
+// in order, comparing its dates with `today`. Each RUM's day count is left in counted_days (see
+// controls/day_counts.h).
+void run_controls(StayWorkspace& workspace, const Today& today);
 
 // The code that the controls give one DAS slot, or one procedure, of the given code and table
 // information (0: none), for tools that tell which slot an error was about.

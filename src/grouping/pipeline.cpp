@@ -192,7 +192,9 @@ ReturnCode StayGrouping::final_code() {
   if (fill != FillStatus::done) [[unlikely]] return error_finish(memory_failure, "910");
 
   if (!context_.clock) context_.clock.emplace();
-  run_controls(workspace_, context_.clock->now());
+  // The clock is read once per stay: a run that crosses midnight compares the later stays'
+  // dates with the new day.
+  run_controls(workspace_, context_.today.at(context_.clock->now()));
 
   if (const int code = blocking_code(); code != 0) {
     workspace_.diagnosis_list.count = workspace_.diagnosis_total();

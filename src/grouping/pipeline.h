@@ -10,6 +10,7 @@
 
 #include "grouping/grouping_observer.h"
 #include "grouping/grouping_result.h"
+#include "controls/today.h"
 #include "platform/clock.h"
 #include "stay/rum_format.h"
 #include "stay/stay_lines.h"
@@ -32,6 +33,7 @@ struct GroupingContext {
   std::array<StayLine, max_rums + 1> lines;
   GroupingObserver* observer = nullptr;  // optional; told of the merge, the main RUM, the walk
   std::optional<RunClock> clock;  // made when the first stay reaches the controls
+  TodayReading today;             // the date of the clock's last reading, for the controls
 };
 
 // Groups a stay of 1 to 25 lines (each as the input stream handed it over), in a workspace that

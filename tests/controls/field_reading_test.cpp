@@ -5,6 +5,7 @@
 
 #include "base/decimal.h"
 #include "controls/dates.h"
+#include "controls/today.h"
 #include "controls/pictures.h"
 
 namespace talven {
@@ -75,15 +76,21 @@ TEST(Pictures, EveryPictureCharacterAdmitsExactlyItsClassOfBytes) {
   }
 }
 
-TEST(Dates, TodayIsFormattedAgainWheneverTheTimeChanges) {
+TEST(Dates, TodayIsWorkedOutAgainWheneverTheTimeChanges) {
   const LocalTime times[] = {
       {2026, 12, 1, 8, 0, 0, 2},   {2026, 12, 1, 8, 0, 0, 2},  {2026, 12, 1, 8, 1, 0, 2},
       {2026, 12, 2, 0, 0, 0, 3},   {1999, 1, 9, 23, 59, 59, 6}, {2026, 12, 1, 8, 0, 0, 2},
       {2026, 12, 1, 8, 0, 30, 2},  {2026, 13, 1, 8, 0, 0, 2},  {2026, 12, 1, 8, 0, 0, 9},
   };
+  TodayReading reading;
   for (const LocalTime& t : times) {
-    const std::array<char, 9> expected = make_today(t);
-    EXPECT_EQ(today_from(t), expected) << t.year << '-' << t.month << '-' << t.day;
+    const Today expected = today_at(t);
+    const Today& today = reading.at(t);
+    EXPECT_EQ(today.text, expected.text) << t.year << '-' << t.month << '-' << t.day;
+    EXPECT_EQ(today.order.key, expected.order.key);
+    EXPECT_EQ(today.order.digits, expected.order.digits);
+    EXPECT_EQ(today.order.year, expected.order.year);
+    EXPECT_EQ(today.order.month_day, expected.order.month_day);
   }
 }
 

@@ -169,7 +169,7 @@ Controlled control(const TestStay& stay, const LocalTime& now = june_15_2024) {
   fill(w, stay);
   w.age_years = 77;  // left by an earlier stay
   w.age_days = 77;
-  run_controls(w, now);
+  run_controls(w, today_at(now));
   return {used_rum_errors(w.errors), w.age_years, w.age_days};
 }
 
@@ -211,7 +211,7 @@ TEST(RumControls, AWellFormedStayRaisesNothingAndGetsItsAge) {
 
   StayWorkspace w;
   fill(w, one_rum());
-  run_controls(w, june_15_2024);
+  run_controls(w, today_at(june_15_2024));
   EXPECT_EQ(std::string(w.today.data()), "20240615");
 }
 
@@ -746,19 +746,19 @@ TEST(RumControls, AnInconsistentWorkspaceIsReadOnlyWithinItsArrays) {
   w.diagnosis_start[1] = 30000;
   w.procedure_start[0] = -5;
   w.procedure_start[1] = 4;
-  run_controls(w, june_15_2024);
+  run_controls(w, today_at(june_15_2024));
   EXPECT_EQ(used_rum_errors(w.errors), (std::vector<int>{1, 0}));
 
   // A RUM count beyond the 25 records checks the 25; a negative one checks none.
   fill(w, one_rum());
   w.rum_count = 40;
   reset_errors(w.errors, max_rums);
-  run_controls(w, june_15_2024);
+  run_controls(w, today_at(june_15_2024));
   EXPECT_GT(w.errors.rum_errors[max_rums], 0);  // RUM 24, all zero bytes, has faults
   fill(w, one_rum());
   w.rum_count = -3;
   reset_errors(w.errors, 1);
-  run_controls(w, june_15_2024);
+  run_controls(w, today_at(june_15_2024));
   EXPECT_EQ(w.errors.next_rum_slot, 2);
   EXPECT_EQ(std::string(w.today.data()), "20240615");
 }
@@ -792,7 +792,7 @@ TEST(RumControls, ArbitraryBytesAreCheckedWithoutLeavingTheWorkspace) {
     StayWorkspace w;
     fill(w, stay);
     for (auto& info : w.diagnosis_info) info.attributes[5] = static_cast<uint8_t>(random());
-    run_controls(w, june_15_2024);
+    run_controls(w, today_at(june_15_2024));
     // Every code raised was counted for its RUM and stored, unless a full general array dropped it.
     int counted = 0;
     for (std::size_t r = 1; r <= count; ++r) counted += w.errors.rum_errors[r];
@@ -884,7 +884,7 @@ TEST(RumControls, EachRumLeavesTheDayCountOfItsDates) {
       set(stay[2], f::exit_date, first);
       StayWorkspace w;
       fill(w, stay);
-      run_controls(w, june_15_2024);
+      run_controls(w, today_at(june_15_2024));
       for (int r = 0; r < 3; ++r) {
         const RumRecord& rum = w.rums[static_cast<std::size_t>(r)];
         const int16_t expected = days_between(rum.entry_date(), rum.exit_date());
@@ -914,7 +914,7 @@ TEST(RumControls, EachRumLeavesTheDayCountOfItsDates) {
     set(stay[1], f::exit_date, date());
     StayWorkspace w;
     fill(w, stay);
-    run_controls(w, june_15_2024);
+    run_controls(w, today_at(june_15_2024));
     for (int r = 0; r < 2; ++r) {
       const RumRecord& rum = w.rums[static_cast<std::size_t>(r)];
       EXPECT_EQ(w.counted_days[static_cast<std::size_t>(r)].days,
@@ -926,7 +926,7 @@ TEST(RumControls, EachRumLeavesTheDayCountOfItsDates) {
   // The chained stay in full: 1 to 5 March, then 5 to 10 March.
   StayWorkspace w;
   fill(w, two_rums());
-  run_controls(w, june_15_2024);
+  run_controls(w, today_at(june_15_2024));
   EXPECT_EQ(w.counted_days[0].days, 4);
   EXPECT_EQ(w.counted_days[1].days, 5);
 }

@@ -198,7 +198,7 @@ TEST(ChooseMainRum, TakesTheControlsDayCountsOnlyForTheirOwnDates) {
   first_stay.rum("0030").dates("20032020", "21032020");
   StayWorkspace w;
   first_stay.fill(w);
-  run_controls(w, now);
+  run_controls(w, today_at(now));
   merge_same_unit_runs(w);
   ASSERT_EQ(w.rum_count, 3);
   choose_main_rum(w, 0, w.rum_count - 1);
