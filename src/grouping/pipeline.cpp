@@ -10,6 +10,7 @@
 #include "grouping/stay_lists.h"
 #include "grouping/tree_walk.h"
 #include "platform/clock.h"
+#include "stay/stay_summary.h"
 #include "stay/workspace_fill.h"
 #include "tables/table_file.h"
 
@@ -204,6 +205,7 @@ ReturnCode StayGrouping::final_code() {
 
   if (n >= 2) merge_same_unit_runs(workspace_, context_.observer);
   const int main_rum = choose_main_rum(workspace_, 0, workspace_.rum_count - 1);
+  workspace_.summary = summarise_chosen_stay(workspace_);
   workspace_.main_unit_chosen = true;
   if (context_.observer != nullptr) [[unlikely]] {
     context_.observer->on_main_rum(main_rum, main_rum_class(workspace_, main_rum));

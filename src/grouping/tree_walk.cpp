@@ -73,7 +73,6 @@ const RumRecord& last_rum(const StayWorkspace& workspace) {
   const int count = std::clamp<int>(workspace.rum_count, 1, max_rums);
   return workspace.rums[static_cast<std::size_t>(count - 1)];
 }
-int rum_count(const StayWorkspace& workspace) { return std::clamp<int>(workspace.rum_count, 1, max_rums); }
 
 }  // namespace
 
@@ -90,24 +89,6 @@ char first_x_flag(const StayWorkspace& workspace) { return first_rum(workspace).
 int16_t first_weight(const StayWorkspace& workspace) { return numeric(first_rum(workspace).weight()); }
 int16_t first_seance_count(const StayWorkspace& workspace) {
   return numeric(first_rum(workspace).seance_count());
-}
-
-int16_t max_rum_score(const StayWorkspace& workspace) {
-  int16_t best = 0;
-  const int count = rum_count(workspace);
-  for (int r = 0; r < count; ++r) {
-    best = std::max(best, numeric(workspace.rums[static_cast<std::size_t>(r)].rum_score()));
-  }
-  return best;
-}
-
-int16_t total_length_of_stay(const StayWorkspace& workspace) {
-  int16_t total = 0;
-  const int count = rum_count(workspace);
-  for (int r = 0; r < count; ++r) {
-    total = wrap16(static_cast<long>(total) + workspace.rum_length_of_stay[static_cast<std::size_t>(r)]);
-  }
-  return total;
 }
 
 uint8_t stay_kind(const StayWorkspace& workspace) {

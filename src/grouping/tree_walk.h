@@ -12,7 +12,8 @@ namespace talven {
 
 // The stay profile: the stay-level values the node tests read, each taken from the stay as it
 // stands after the unit merge when a test asks for it, so that a walk works out only the values
-// its tests compare. RUM 0 and the last RUM are those of the merged stay, the last being RUM 0
+// its tests compare; the two that the RSA record needs as well are the stay's summary, worked
+// out once by the pipeline. RUM 0 and the last RUM are those of the merged stay, the last being RUM 0
 // when the count is 0 or less; numeric values follow the one number-reading rule. The age is
 // read from the workspace, and the flag dr_active, which tests 23 and 24 change, is the walk's
 // own (WalkState).
@@ -25,10 +26,14 @@ int16_t first_destination(const StayWorkspace& workspace);  // destination of RU
 char first_x_flag(const StayWorkspace& workspace);          // x_flag of RUM 0, as stored
 int16_t first_weight(const StayWorkspace& workspace);       // weight of RUM 0
 int16_t first_seance_count(const StayWorkspace& workspace); // seance_count of RUM 0
-// The greatest rum_score over all RUM, starting from 0.
-int16_t max_rum_score(const StayWorkspace& workspace);
-// The 16-bit sum of rum_length_of_stay over all RUM.
-int16_t total_length_of_stay(const StayWorkspace& workspace);
+// The greatest rum_score over all RUM, starting from 0, and the 16-bit sum of
+// rum_length_of_stay over all RUM: the stay's summary, which the pipeline works out once.
+inline int16_t max_rum_score(const StayWorkspace& workspace) {
+  return workspace.summary.best_rum_score;
+}
+inline int16_t total_length_of_stay(const StayWorkspace& workspace) {
+  return workspace.summary.total_length_of_stay;
+}
 // 1, 2, 4 or 8: not same-day without séances, not same-day with séances, same-day without,
 // same-day with. Same-day: the entry date of RUM 0 is the exit date of the last RUM.
 uint8_t stay_kind(const StayWorkspace& workspace);

@@ -16,6 +16,7 @@
 #include "controls/day_counts.h"
 #include "rsa/rsa_record.h"
 #include "stay/rum_format.h"
+#include "stay/stay_summary.h"
 
 namespace talven {
 namespace {
@@ -201,17 +202,6 @@ bool mentions_z7580(std::span<const DiagnosisCode> codes, std::size_t slots) {
   return text.find("Z7580") != std::string_view::npos;
 }
 
-// The numeric value of a RUM score, by the decimal reading rule; three digits, the usual form,
-// are read directly.
-int16_t rum_score_value(const RumRecord& rum) {
-  const char* const text = rum.text.data() + rum_field::rum_score.offset;
-  static_assert(rum_field::rum_score.width == 3);
-  if (all_digits<3>(text)) {
-    return static_cast<int16_t>((text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0'));
-  }
-  return wrap16(read_decimal(rum.rum_score()));
-}
-
 // The day count of a RUM as it stands, for a stay that never reached the main unit choice: the
 // one the controls left when they counted these dates, else counted here. Kept out of line, as
 // few stays need it.
@@ -221,34 +211,25 @@ int16_t rum_score_value(const RumRecord& rum) {
   return rum_day_count(workspace.counted_days[i], rum);
 }
 
-// What the record takes from the whole run of the stay's RUM, gathered in one pass.
-struct RumSummary {
-  char flag = ' ';        // stay type flag before the Z7580 search: blank, B or A
-  int16_t total = 0;      // total length of stay, 16-bit
-  int16_t best_score = 0;  // greatest RUM score
-};
-
-// The flag is B when the last RUM leaves and the first enters with mode 0, and A when some RUM
-// leaves with mode 0 and the next enters with mode 0. The total length of stay is, after the main
-// unit choice, the sum of the per-RUM lengths that the choice computed; a stay that never
-// reached it gets the day counts of its RUM as they stand.
-RumSummary summarise_rums(const StayWorkspace& workspace, std::span<const RumRecord> rums,
-                          bool main_unit_chosen) {
-  RumSummary summary;
-  if (rums.empty()) return summary;
-  if (rums.back().exit_mode() == '0' && rums.front().entry_mode() == '0') summary.flag = 'B';
-  for (std::size_t i = 0; i < rums.size(); ++i) {
-    const RumRecord& rum = rums[i];
-    if (i + 1 < rums.size() && rum.exit_mode() == '0' && rums[i + 1].entry_mode() == '0') {
-      summary.flag = 'A';
-    }
-    const int16_t length = main_unit_chosen ? workspace.rum_length_of_stay[i]
-                                            : unchosen_day_count(workspace, i, rum);
-    summary.total = wrap16(static_cast<long>(summary.total) + length);
-    const int16_t score = rum_score_value(rum);
-    if (score > summary.best_score) summary.best_score = score;
+// The stay type flag before the Z7580 search: B when the last RUM leaves and the first enters
+// with mode 0, A when some RUM leaves with mode 0 and the next enters with mode 0, else blank.
+char stay_type_flag(std::span<const RumRecord> rums) {
+  if (rums.empty()) return ' ';
+  char flag = rums.back().exit_mode() == '0' && rums.front().entry_mode() == '0' ? 'B' : ' ';
+  for (std::size_t i = 0; i + 1 < rums.size(); ++i) {
+    if (rums[i].exit_mode() == '0' && rums[i + 1].entry_mode() == '0') flag = 'A';
   }
-  return summary;
+  return flag;
+}
+
+// The stay's summary: after the main unit choice, the one the pipeline worked out; a stay that
+// never reached it gets the day counts of its RUM as they stand.
+StaySummary record_summary(const StayWorkspace& workspace, std::span<const RumRecord> rums,
+                           bool main_unit_chosen) {
+  if (main_unit_chosen) return workspace.summary;
+  return summarise_stay(rums, [&workspace](std::size_t i, const RumRecord& rum) {
+    return unchosen_day_count(workspace, i, rum);
+  });
 }
 
 // The diagnosis codes of the list's entries, with the bounds of the list and of the code array
@@ -408,11 +389,13 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
   // in place has a blank DP and DR and no DAS.
   const int d = loaded ? std::max<int>(workspace.diagnosis_list.count, 0) : 0;
   const bool z7580 = loaded && mentions_z7580(workspace.diagnosis_codes, static_cast<std::size_t>(d));
-  const RumSummary rums = summarise_rums(workspace, stay.rums, loaded && workspace.main_unit_chosen);
-  out[stay_type.offset] = z7580 ? 'A' : rums.flag;
+  const StaySummary summary =
+      record_summary(workspace, stay.rums, loaded && workspace.main_unit_chosen);
+  out[stay_type.offset] = z7580 ? 'A' : stay_type_flag(stay.rums);
 
   const bool ghm_680 = result.ghm[0] == '6' && result.ghm[1] == '8' && result.ghm[2] == '0';
-  put_3_digits(out + (ghm_680 ? length_of_stay_680 : length_of_stay).offset, rums.total);
+  put_3_digits(out + (ghm_680 ? length_of_stay_680 : length_of_stay).offset,
+               summary.total_length_of_stay);
 
   const std::array<char, 5> geo = (geographic != nullptr && geographic->is_open())
                                       ? geographic_code(*geographic, first.postcode())
@@ -426,7 +409,7 @@ std::size_t build_record(RecordText& record, const StayLines& lines,
                 seance_count.offset == weight.offset + 4 &&
                 runs_only_into({weight.offset, 6}, 8, best_rum_score));
   std::memcpy(out + weight.offset, first.text.data() + rum_field::weight.offset, 8);
-  put_3_digits(out + best_rum_score.offset, rums.best_score);
+  put_3_digits(out + best_rum_score.offset, summary.best_rum_score);
 
   const int das = std::clamp(std::min(d, max_diagnosis_count) - 2, 0, max_diagnosis_count - 2);
   put_2_digits(out + das_count.offset, das);

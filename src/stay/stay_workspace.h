@@ -108,6 +108,12 @@ struct CountedDays {
   int16_t days = 0;
 };
 
+// The greatest RUM score and the total length of stay of a stay (see stay/stay_summary.h).
+struct StaySummary {
+  int16_t best_rum_score = 0;
+  int16_t total_length_of_stay = 0;
+};
+
 struct StayWorkspace {
   int16_t rum_count = 0;
   std::array<RumRecord, max_rums> rums{};
@@ -136,6 +142,10 @@ struct StayWorkspace {
   // counted from, and count again otherwise (a unit merge, a workspace filled without the
   // controls). See rum_day_count in controls/rum_controls.h.
   std::array<CountedDays, max_rums> counted_days{};
+
+  // Set by the pipeline right after the main unit choice, for the tree walk's tests and the RSA
+  // writer; holds for the stay only while main_unit_chosen is set.
+  StaySummary summary;
 
   // Set by load_stay when the workspace holds the whole stay, and by the pipeline when the main
   // unit choice has run; cleared by begin_stay. The RSA writer reads them.

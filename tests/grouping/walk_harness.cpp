@@ -5,6 +5,7 @@
 #include "grouping/main_unit.h"
 #include "grouping/stay_lists.h"
 #include "grouping/tree_walk.h"
+#include "stay/stay_summary.h"
 #include "tables/table_file.h"
 
 namespace talven::test {
@@ -52,6 +53,8 @@ void WalkHarness::prepare(const StayBuilder& stay, StayWorkspace& workspace, int
   stay.fill(workspace);
   reset_errors(workspace.errors, workspace.rum_count);
   const int main_rum = choose_main_rum(workspace, 0, workspace.rum_count - 1);
+  workspace.summary = summarise_chosen_stay(workspace);
+  workspace.main_unit_chosen = true;
   build_diagnosis_list(workspace, main_rum);
   build_procedure_list(workspace);
   workspace.age_years = static_cast<int16_t>(age_years);

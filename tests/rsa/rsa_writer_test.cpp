@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rsa/rsa_record.h"
+#include "stay/stay_summary.h"
 #include "support/test_files.h"
 
 namespace talven {
@@ -133,6 +134,8 @@ Written write_stay(Stay& stay, const GeographicTable* geographic = nullptr) {
   EXPECT_TRUE(output.create(dir.file("out.rsa")));
   EXPECT_TRUE(differences.create(dir.file("diffghm.rsa")));
   EXPECT_TRUE(errors.create(dir.file("rsa.err")));
+  // The summary that the pipeline works out after the main unit choice.
+  if (stay.workspace.main_unit_chosen) stay.workspace.summary = summarise_chosen_stay(stay.workspace);
   w.status = write_rsa(stay.lines, stay.workspace, stay.result, geographic, w.counters,
                        {output, differences, errors});
   w.output = test::read_file(dir.file("out.rsa"));
