@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/decimal.h"
+#include "base/error_codes.h"
 #include "stay/line_layout.h"
 #include "stay/rum_format.h"
 
@@ -81,7 +82,7 @@ void recognise_tagged(InputLine& line, RunCounters& counters) {
     line.format_code = layout.format_code;
     ++(counters.*rule.counter);
   } else {
-    line.format_code = 59;
+    line.format_code = error_code::malformed_line;
   }
   if constexpr (layout.b_line) {
     // A recognised B tag at position 9 means the line holds at least 12 characters, so the

@@ -6,13 +6,15 @@
 #include <array>
 #include <string_view>
 
+#include "base/error_codes.h"
 #include "stay/rum_format.h"
 #include "stay/stay_workspace.h"
 
 namespace talven {
 
 // Format code of a line: 0 tag not recognised, 4 format 97 (A04/B04) of correct length,
-// 5 format 2000 (A05/B05) of correct length, 59 tag recognised but length wrong.
+// 5 format 2000 (A05/B05) of correct length, error_code::malformed_line (59) tag recognised but
+// length wrong: the code the stay is rejected with.
 using LineFormatCode = int;
 
 // The 9 characters in front of a B line (9 blanks for other lines): 0-1 carried into the RSA,

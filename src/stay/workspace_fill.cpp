@@ -4,13 +4,14 @@
 #include <cstring>
 #include <new>
 
+#include "base/error_codes.h"
 #include "stay/rum_conversion.h"
 
 namespace talven {
 namespace {
 
 FillStatus memory_failure(StayWorkspace& workspace) {
-  record_error(workspace.errors, ErrorKind::general, 3, 0);
+  record_error(workspace.errors, ErrorKind::general, error_code::memory_failure, 0);
   return FillStatus::out_of_memory;
 }
 

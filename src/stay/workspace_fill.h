@@ -16,7 +16,8 @@ enum class FillStatus { done, out_of_memory };
 // converting the stay's lines straight into them, and runs the table lookups with the sex of the
 // first RUM. Precondition: rum_count set to lines.size(), the error list reset, the tables open.
 // Whatever the lines, nothing outside them is read (fields beyond a line's end read as blanks)
-// and a negative count holds no entry. On a memory failure it records general error 3 and stops.
+// and a negative count holds no entry. On a memory failure it records the general error
+// memory_failure (3) and stops.
 // The lines are read where their holder keeps them: each one's text and layout (the
 // read_rum_layout of its text).
 FillStatus load_stay(StayWorkspace& workspace, std::span<const StayLine> lines,
