@@ -29,6 +29,10 @@ inline uint64_t load_bytes(const char* text) {
 
 inline uint64_t load_eight(const char* text) { return load_bytes<8>(text); }
 
+// Whether one character is a digit '0' to '9': the judgment of a single character, in tables
+// built at compile time and in loops over a field.
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 // '0' in each of the eight bytes of a word.
 inline constexpr uint64_t zero_digits = 0x3030303030303030u;
 

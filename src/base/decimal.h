@@ -27,7 +27,7 @@ inline long read_decimal(std::string_view text) {
   }
   constexpr long limit = 999'999'999;
   long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+  for (; i < text.size() && is_digit(text[i]); ++i) {
     // A value of nine digits already reaches the limit with any further digit; comparing
     // before multiplying keeps every step within the range of a 32-bit long.
     value = value > limit / 10 ? limit : value * 10 + (text[i] - '0');

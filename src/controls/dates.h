@@ -78,11 +78,6 @@ int16_t days_between_by_rule(std::string_view first, std::string_view second);
 // parse_date for a text that is not eight digits: each field by the decimal reading rule.
 ParsedDate parse_date_by_rule(std::string_view date8);
 
-// The byte primitives under the names the controls read them by.
-using talven::load_eight;
-using talven::non_digit_marks;
-inline constexpr uint64_t zero_bytes = zero_digits;
-
 // The year of the pairs of two digits that date_of_digit_values forms: pair 2 times 100 plus
 // pair 3, by one multiplication. With pair 2 in bits 0-7 and pair 3 in bits 16-23, multiplying
 // by 100 * 2^16 + 1 puts 100 * pair 2 + pair 3 (at most 9999) in bits 16-31, and below them
@@ -158,14 +153,14 @@ namespace date_detail {
 
 // Whether the two words (load_eight) are both eight digits, judged together.
 inline bool both_eight_digits(uint64_t first, uint64_t second) {
-  return (non_digit_marks(first ^ zero_bytes) | non_digit_marks(second ^ zero_bytes)) == 0;
+  return (non_digit_marks(first ^ zero_digits) | non_digit_marks(second ^ zero_digits)) == 0;
 }
 
 // day_number of the eight digits in `bytes`, into `days` before the 16-bit wrap, when their year
 // is tabled and their month is 1 to 12; false otherwise. The pairs are those of
 // date_of_digit_values.
 inline bool tabled_day_number(uint64_t bytes, long& days) {
-  const uint64_t digits = bytes ^ zero_bytes;
+  const uint64_t digits = bytes ^ zero_digits;
   const uint64_t pairs = digits * 10 + (digits >> 8);
   const auto pair = [pairs](int k) {
     return static_cast<unsigned long>((pairs >> (16 * k)) & 0xFFu);

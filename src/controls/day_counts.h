@@ -20,8 +20,8 @@ namespace talven {
 inline int16_t rum_day_count(const CountedDays& counted, const RumRecord& rum) {
   const std::string_view entry = rum.entry_date();
   const std::string_view exit = rum.exit_date();
-  if (date_detail::load_eight(entry.data()) == counted.entry_date &&
-      date_detail::load_eight(exit.data()) == counted.exit_date) {
+  if (load_eight(entry.data()) == counted.entry_date &&
+      load_eight(exit.data()) == counted.exit_date) {
     return counted.days;
   }
   return recounted_days(rum);

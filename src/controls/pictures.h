@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/bytes.h"
+
 namespace talven {
 
 enum class PictureResult { ok, blank, too_short, bad_character };
@@ -44,7 +46,7 @@ constexpr std::array<uint8_t, 256> make_picture_bits() {
 constexpr std::array<uint8_t, 256> make_field_classes() {
   std::array<uint8_t, 256> classes{};
   for (int c = 0; c < 256; ++c) {
-    const bool digit = c >= '0' && c <= '9';
+    const bool digit = is_digit(static_cast<char>(c));
     const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     const bool blank = c == ' ';
     uint8_t bits = free_picture;

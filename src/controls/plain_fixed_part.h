@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/bytes.h"
 #include "controls/dates.h"
 #include "controls/pictures.h"
 #include "stay/rum_record.h"
@@ -36,7 +37,7 @@ inline constexpr RumField digit_fields[] = {
     rum_field::procedure_count,
 };
 
-// The fixed part is read as eight words of eight characters (date_detail::load_eight), placed so
+// The fixed part is read as eight words of eight characters (load_eight), placed so
 // that together they cover every position of digit_fields; for each word, the bytes that those
 // fields hold.
 inline constexpr std::array<std::size_t, 8> word_offsets = {0, 8, 16, 24, 40, 49, 57, 65};
@@ -78,7 +79,7 @@ static_assert(digit_lanes.covers_every_field);
 // the prefilter does not judge.
 constexpr bool may_hold_when_plain(std::size_t p, char c) {
   if (p == finess_letter_position) return picture_detail::accepts('A', c);
-  if (in_digit_field(p)) return c >= '0' && c <= '9';
+  if (in_digit_field(p)) return is_digit(c);
   return true;
 }
 
@@ -114,8 +115,8 @@ inline bool fixed_part_is_plain(const RumRecord& rum) {
   using namespace plain_part_detail;
   uint64_t marks = 0;
   for (std::size_t k = 0; k < word_offsets.size(); ++k) {
-    const uint64_t bytes = date_detail::load_eight(rum.text.data() + word_offsets[k]);
-    marks |= date_detail::non_digit_marks((bytes ^ date_detail::zero_bytes) & digit_lanes.lanes[k]);
+    const uint64_t bytes = load_eight(rum.text.data() + word_offsets[k]);
+    marks |= non_digit_marks((bytes ^ zero_digits) & digit_lanes.lanes[k]);
   }
   return marks == 0 && picture_detail::accepts('A', rum.text[finess_letter_position]);
 }

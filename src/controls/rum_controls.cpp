@@ -357,7 +357,7 @@ constexpr PictureRule seance_count_picture{"99", PictureSpan::trimmed, 0, 0, 0, 
 
 int seance_count_control(const RumCheck& c) {
   if (int code = plain_field_code<seance_count_picture, rum_field::seance_count>(c.plain, c.rum)) return code;
-  const int n = read_count_field(c.rum.seance_count().data());
+  const int n = read_count(c.rum.seance_count().data());
   if (c.several && n != 0) return 37;
   if (n > 40) return 66;
   return 0;
@@ -374,7 +374,7 @@ constexpr PictureRule das_count_picture{"99", PictureSpan::from_first, 0, 55, 56
 
 int das_count_control(const RumCheck& c) {
   if (int code = plain_field_code<das_count_picture, rum_field::das_count>(c.plain, c.rum)) return code;
-  return read_count_field(c.rum.das_count().data()) > 15 ? 56 : 0;
+  return read_count(c.rum.das_count().data()) > 15 ? 56 : 0;
 }
 
 // Procedure count.
@@ -601,8 +601,8 @@ void age_control(RumCheck& c) {
 void leave_day_count(StayWorkspace& workspace, int r, int16_t days_in_unit) {
   const RumRecord& rum = workspace.rums[static_cast<std::size_t>(r)];
   workspace.counted_days[static_cast<std::size_t>(r)] = {
-      date_detail::load_eight(rum.entry_date().data()),
-      date_detail::load_eight(rum.exit_date().data()), capped_day_count(days_in_unit)};
+      load_eight(rum.entry_date().data()),
+      load_eight(rum.exit_date().data()), capped_day_count(days_in_unit)};
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "base/bytes.h"
 #include "base/number_text.h"
 
 namespace talven {
@@ -30,16 +31,18 @@ inline ReturnCode written_return_code(const GroupingResult& result) {
 // "%03d") into a NUL-terminated field, keeping the first characters that fit.
 template <std::size_t N>
 void write_number(std::array<char, N>& field, int value, int digits) {
-  if (digits >= 1 && static_cast<std::size_t>(digits) < N && value >= 0) {
-    // A value that fits the digits, as nearly every code, CMD and GHM number: written directly.
-    int rest = value;
-    for (std::size_t k = static_cast<std::size_t>(digits); k-- > 0; rest /= 10) {
-      field[k] = static_cast<char>('0' + rest % 10);
-    }
-    if (rest == 0) {
-      for (std::size_t k = static_cast<std::size_t>(digits); k < N; ++k) field[k] = '\0';
-      return;
-    }
+  // Two or three digits of a value that fits them, as nearly every code, CMD and GHM number:
+  // written from the digit table (three digits with the blank after them, which the terminator
+  // replaces).
+  if (digits == 2 && N > 2 && value >= 0 && value < 100) {
+    put_two_digits(field.data(), static_cast<unsigned>(value));
+    for (std::size_t k = 2; k < N; ++k) field[k] = '\0';
+    return;
+  }
+  if (digits == 3 && N > 3 && value >= 0 && value < 1000) {
+    put_three_digits_and_blank(field.data(), static_cast<unsigned>(value));
+    for (std::size_t k = 3; k < N; ++k) field[k] = '\0';
+    return;
   }
   const ZeroPadded number = zero_padded(value, digits > 0 ? static_cast<std::size_t>(digits) : 0);
   std::size_t k = 0;

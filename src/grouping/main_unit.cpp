@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/bytes.h"
 #include "base/decimal.h"
 #include "controls/day_counts.h"
 
@@ -36,10 +37,7 @@ bool rum_has_classifying_procedure(const StayWorkspace& workspace, int r) {
 // A count field rewritten as two digits; the sum of a run can exceed what the field holds, so
 // it is capped at 99.
 void write_count(RumRecord& rum, RumField field, long sum) {
-  const long value = std::clamp<long>(sum, 0, 99);
-  char* out = rum.field_data(field);
-  out[0] = static_cast<char>('0' + value / 10);
-  out[1] = static_cast<char>('0' + value % 10);
+  put_two_digits(rum.field_data(field), static_cast<unsigned>(std::clamp<long>(sum, 0, 99)));
 }
 
 // Merges RUM s..e (s < e, all within the stay) into RUM s.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "base/bytes.h"
 #include "base/decimal.h"
 #include "base/error_codes.h"
 #include "controls/error_list.h"
@@ -28,29 +29,17 @@ int16_t numeric(std::string_view field) {
   return wrap16(value);
 }
 // A one-character field: its digit, and 0 for any other character, as the reading rule gives.
-int16_t numeric(char c) { return c >= '0' && c <= '9' ? static_cast<int16_t>(c - '0') : int16_t{0}; }
-
-// The text of every leaf value, "%0Nd" for N = Digits and its NUL in four bytes an entry: a field
-// is written with one copy of its entry.
-template <int Digits, std::size_t Count>
-constexpr std::array<std::array<char, 4>, Count> leaf_texts = [] {
-  std::array<std::array<char, 4>, Count> texts{};
-  for (std::size_t n = 0; n < Count; ++n) {
-    std::size_t rest = n;
-    for (int k = Digits; k-- > 0; rest /= 10) {
-      texts[n][static_cast<std::size_t>(k)] = static_cast<char>('0' + rest % 10);
-    }
-  }
-  return texts;
-}();
+int16_t numeric(char c) { return is_digit(c) ? static_cast<int16_t>(c - '0') : int16_t{0}; }
 
 // A leaf value from 0 up to the limit of its field (100, 1000), written as write_number writes
 // it: "%02d" into a 3-character field, "%03d" into a 4-character one, then the NUL.
 void write_leaf_number(std::array<char, 3>& field, int value) {
-  std::memcpy(field.data(), leaf_texts<2, 100>[static_cast<std::size_t>(value)].data(), field.size());
+  put_two_digits(field.data(), static_cast<unsigned>(value));
+  field[2] = '\0';
 }
 void write_leaf_number(std::array<char, 4>& field, int value) {
-  std::memcpy(field.data(), leaf_texts<3, 1000>[static_cast<std::size_t>(value)].data(), field.size());
+  put_three_digits_and_blank(field.data(), static_cast<unsigned>(value));
+  field[3] = '\0';
 }
 
 // The end of a walk on a malformed tree: "90", "910", "04" and `general` error 4.

@@ -20,10 +20,6 @@ RumVersion recognise_rum_version(std::string_view line);
 // The version of `line` and its counts at the positions of that version.
 RumLayout read_rum_layout(std::string_view line);
 
-// read_count of a count field within a RumRecord: the name the controls read a record's counts
-// by.
-inline int read_count_field(const char* field) { return read_count(field); }
-
 // The length a line of this layout must have (line end excluded), or -1 for a line of no known
 // version. A line any of whose counts reads negative gets -1 as well: no line length equals it,
 // so such a line is refused as a length mismatch and never converted.

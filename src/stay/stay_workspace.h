@@ -99,7 +99,7 @@ using DiagnosisList = IndexList;
 using ProcedureList = IndexList;
 
 // The day count of one RUM (exit day number minus entry day number in 16 bits, 999 when above
-// 999) with the two dates it was counted from, each as the number date_detail::load_eight makes
+// 999) with the two dates it was counted from, each as the number load_eight makes
 // of its eight characters. The count depends on those sixteen characters alone, so it holds for
 // any RUM whose dates are still the same.
 struct CountedDays {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/bytes.h"
 #include "base/decimal.h"
 
 namespace talven {
@@ -55,7 +56,7 @@ constexpr CodeValues make_code_values() {
   for (int c = 0; c < 256; ++c) {
     const int letter = c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
     values.hundreds[static_cast<std::size_t>(c)] = static_cast<int16_t>((letter - 'A') * 100);
-    const bool digit = c >= '0' && c <= '9';
+    const bool digit = is_digit(static_cast<char>(c));
     values.tens[static_cast<std::size_t>(c)] = digit ? static_cast<uint16_t>((c - '0') * 10) : not_a_digit;
     values.units[static_cast<std::size_t>(c)] = digit ? static_cast<uint16_t>(c - '0') : not_a_digit;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/decimal.h"
 
 namespace talven {
@@ -27,7 +28,7 @@ constexpr CodeValues make_code_values() {
   for (int c = 0; c < 256; ++c) {
     const int letter = c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
     values.thousands[static_cast<std::size_t>(c)] = (letter - 'A') * 1000;
-    const bool digit = c >= '0' && c <= '9';
+    const bool digit = is_digit(static_cast<char>(c));
     for (std::size_t place = 0; place < 3; ++place) {
       values.digits[place][static_cast<std::size_t>(c)] =
           digit ? static_cast<uint16_t>((c - '0') * weights[place]) : not_a_digit;

@@ -17,6 +17,9 @@ bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 TEST(AllDigits, AgreesWithEveryByteJudgedAlone) {
   char text[8];
   for (unsigned a = 0; a < 256; ++a) {
+    text[0] = static_cast<char>(a);
+    ASSERT_EQ(talven::is_digit(text[0]), is_digit(a)) << a;
+    ASSERT_EQ(all_digits<1>(text), is_digit(a)) << a;
     for (unsigned b = 0; b < 256; ++b) {
       text[0] = static_cast<char>(a);
       text[1] = static_cast<char>(b);

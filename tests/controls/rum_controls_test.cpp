@@ -891,8 +891,8 @@ TEST(RumControls, EachRumLeavesTheDayCountOfItsDates) {
         const CountedDays& counted = w.counted_days[static_cast<std::size_t>(r)];
         const std::string name = '"' + first + "\" / \"" + second + "\" RUM " + std::to_string(r);
         EXPECT_EQ(counted.days, expected) << name;
-        EXPECT_EQ(counted.entry_date, date_detail::load_eight(rum.entry_date().data())) << name;
-        EXPECT_EQ(counted.exit_date, date_detail::load_eight(rum.exit_date().data())) << name;
+        EXPECT_EQ(counted.entry_date, load_eight(rum.entry_date().data())) << name;
+        EXPECT_EQ(counted.exit_date, load_eight(rum.exit_date().data())) << name;
       }
     }
   }
