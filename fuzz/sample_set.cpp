@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 
+#include "tables/diagnosis_key.h"
 #include "tables/table_writer.h"
 
 namespace talven::fuzz {
@@ -143,11 +144,6 @@ const Diagnosis sample_diagnoses[] = {
 // column 1 (A01).
 const std::vector<uint8_t> sample_matrix = {0x00, 0x20, 0x40};
 
-int subcode_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0' + 1;
-  return c == '+' ? 11 : 0;
-}
-
 std::vector<uint8_t> diagnosis_file() {
   std::map<int, std::vector<std::vector<uint8_t>>> entries;  // by category, in category order
   TableBlock records;
@@ -158,8 +154,7 @@ std::vector<uint8_t> diagnosis_file() {
     std::string code = d.code;
     code.resize(6, ' ');
     const int category = (code[0] - 'A') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
-    const int key = subcode_value(code[3]) * 132 + subcode_value(code[4]) * 11 +
-                    subcode_value(code[5]);
+    const int key = diagnosis_key::subcode_key(code[3], code[4], code[5]);
     std::vector<uint8_t> entry;
     append_be16(entry, static_cast<uint16_t>(key));
     append_be16(entry, record++);

@@ -8,6 +8,7 @@
 
 #include "base/bytes.h"
 #include "base/decimal.h"
+#include "tables/diagnosis_key.h"
 
 namespace talven {
 
@@ -33,9 +34,9 @@ uint16_t read_u16(const TableFile& table, int block, uint32_t offset) {
 // letter counting as its upper-case one; any other byte b gives (b - 'A') x 100, as the rule
 // reads it.
 //
-// Subcode parts for characters 4 to 6: the character's value (blank 0, digits 1 to 10, '+' 11
-// where it is accepted) times 132, 11 and 1. A character not accepted takes a part so far below
-// 0 that the sum of the three parts (at most 1583 otherwise) is below 0 whatever the others are.
+// Subcode parts for characters 4 to 6: the character's value times its weight (see
+// diagnosis_key.h). A character not accepted takes a part so far below 0 that the sum of the
+// three parts (at most 1583 otherwise) is below 0 whatever the others are.
 //
 // Tens and units for characters 2 and 3: a digit's value times 10 and times 1; any other
 // character 10000, so that a pair holding one reads above 99, and the sum of the hundreds
@@ -60,16 +61,12 @@ constexpr CodeValues make_code_values() {
     values.tens[static_cast<std::size_t>(c)] = digit ? static_cast<uint16_t>((c - '0') * 10) : not_a_digit;
     values.units[static_cast<std::size_t>(c)] = digit ? static_cast<uint16_t>(c - '0') : not_a_digit;
   }
-  constexpr std::array<int, 3> weights{132, 11, 1};
   for (std::size_t place = 0; place < 3; ++place) {
-    auto& parts = values.subcode_parts[place];
-    for (auto& part : parts) part = rejected_part;
-    const auto weigh = [&](char c, int value) {
-      parts[static_cast<unsigned char>(c)] = static_cast<int16_t>(value * weights[place]);
-    };
-    weigh(' ', 0);
-    for (int d = 0; d <= 9; ++d) weigh(static_cast<char>('0' + d), d + 1);
-    if (place < 2) weigh('+', 11);  // '+' is accepted in the fourth and fifth characters only
+    for (int c = 0; c < 256; ++c) {
+      const int value = diagnosis_key::subcode_value(static_cast<char>(c), place);
+      values.subcode_parts[place][static_cast<std::size_t>(c)] =
+          value < 0 ? rejected_part : static_cast<int16_t>(value * diagnosis_key::weights[place]);
+    }
   }
   return values;
 }

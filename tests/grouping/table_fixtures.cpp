@@ -4,19 +4,10 @@
 #include <map>
 #include <stdexcept>
 
+#include "tables/diagnosis_key.h"
 #include "tables/table_writer.h"
 
 namespace talven::test {
-namespace {
-
-int subcode_value(char c) {
-  if (c == ' ') return 0;
-  if (c >= '0' && c <= '9') return c - '0' + 1;
-  if (c == '+') return 11;
-  throw std::invalid_argument("bad subcode character");
-}
-
-}  // namespace
 
 NodeRecord leaf(int cmd, int ghm, int return_code) {
   return {12, static_cast<uint8_t>(return_code), static_cast<uint8_t>(cmd), 0,
@@ -50,8 +41,8 @@ std::vector<uint8_t> diagnosis_table(const std::vector<DiagnosisEntry>& codes, u
     std::string code = codes[k].code;
     code.resize(6, ' ');
     const int category = (code[0] - 'A') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
-    const int key = subcode_value(code[3]) * 132 + subcode_value(code[4]) * 11 +
-                    subcode_value(code[5]);
+    const int key = diagnosis_key::subcode_key(code[3], code[4], code[5]);
+    if (key < 0) throw std::invalid_argument("bad subcode character");
     std::vector<uint8_t> entry;
     append_be16(entry, static_cast<uint16_t>(key));
     append_be16(entry, static_cast<uint16_t>(k + 1));

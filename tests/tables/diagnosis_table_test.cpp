@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "table_fixture.h"
+#include "tables/diagnosis_key.h"
 
 namespace talven {
 namespace {
@@ -86,6 +90,41 @@ class DiagnosisTable : public ::testing::Test {
   }
   test::OpenTable table_;
 };
+
+// Every byte at every subcode place: the accepted ones (blank, digits, '+' but in the sixth
+// character) give keys that no other accepted triple gives, within 0 to 1583, and read back as
+// their values; any other byte gives no key.
+TEST(DiagnosisKey, EveryAcceptedSubcodeHasAKeyOfItsOwnThatReadsBack) {
+  std::vector<std::array<char, 3>> accepted;
+  std::array<std::vector<char>, 3> by_place;
+  for (std::size_t place = 0; place < 3; ++place) {
+    for (int b = 0; b < 256; ++b) {
+      const char c = static_cast<char>(b);
+      const bool expected = c == ' ' || (c >= '0' && c <= '9') || (c == '+' && place < 2);
+      EXPECT_EQ(diagnosis_key::subcode_value(c, place) >= 0, expected) << b << " at " << place;
+      if (expected) by_place[place].push_back(c);
+    }
+  }
+  std::map<int, std::string> seen;
+  for (char a : by_place[0]) {
+    for (char b : by_place[1]) {
+      for (char c : by_place[2]) {
+        const int key = diagnosis_key::subcode_key(a, b, c);
+        ASSERT_GE(key, 0);
+        ASSERT_LE(key, diagnosis_key::max_key);
+        const std::string text{a, b, c};
+        ASSERT_TRUE(seen.emplace(key, text).second) << text << " and " << seen[key];
+        const std::array<int, 3> values = diagnosis_key::values_of(key);
+        EXPECT_EQ(values[0], diagnosis_key::subcode_value(a, 0)) << text;
+        EXPECT_EQ(values[1], diagnosis_key::subcode_value(b, 1)) << text;
+        EXPECT_EQ(values[2], diagnosis_key::subcode_value(c, 2)) << text;
+      }
+    }
+  }
+  EXPECT_EQ(seen.size(), 12u * 12u * 11u);
+  EXPECT_EQ(diagnosis_key::subcode_key('1', 'x', '2'), -1);
+  EXPECT_EQ(diagnosis_key::subcode_key('1', '2', '+'), -1);
+}
 
 TEST_F(DiagnosisTable, CodesFoundByCategoryAndSubcodeKey) {
   const std::vector<std::pair<std::string_view, std::string_view>> cases = {

@@ -1,10 +1,12 @@
 // diag10cr.tab as text: attribute records, codes of the index, block-3 records, matrix rows.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 
 #include "container_text.h"
 #include "table_texts.h"
+#include "tables/diagnosis_key.h"
 #include "tables/table_file.h"
 
 namespace talven::tables_tool {
@@ -42,22 +44,20 @@ std::string parse_code(std::string_view code, uint16_t& category, uint16_t& key,
   if (code[1] < '0' || code[1] > '9' || code[2] < '0' || code[2] > '9')
     return "a code has two digits after its letter";
   category = static_cast<uint16_t>((code[0] - 'A') * 100 + (code[1] - '0') * 10 + (code[2] - '0'));
-  int values[3] = {0, 0, 0};
+  std::array<int, 3> values{0, 0, 0};
   for (std::size_t i = 3; i < code.size(); ++i) {
-    char c = code[i];
-    if (c >= '0' && c <= '9') {
-      values[i - 3] = c - '0' + 1;
-    } else if (c == '+' && i < 5) {
-      values[i - 3] = 11;
-    } else if (c == '_') {
-      values[i - 3] = 0;
+    const char c = code[i];
+    // The text form writes a blank as '_'.
+    const int value = c == ' ' ? -1 : diagnosis_key::subcode_value(c == '_' ? ' ' : c, i - 3);
+    if (value >= 0) {
+      values[i - 3] = value;
     } else if (c == '+') {
       return "'+' may not be the sixth character of a code";
     } else {
       return std::string("'") + c + "' cannot appear in a code (digits, '+' and '_' for a blank)";
     }
   }
-  key = static_cast<uint16_t>(values[0] * 132 + values[1] * 11 + values[2]);
+  key = static_cast<uint16_t>(diagnosis_key::key_of(values));
   has_suffix = code.size() > 3;
   return {};
 }
@@ -68,8 +68,9 @@ std::string code_text(unsigned category, unsigned key) {
   code += static_cast<char>('A' + category / 100);
   code += static_cast<char>('0' + category / 10 % 10);
   code += static_cast<char>('0' + category % 10);
-  const unsigned values[3] = {key / 132, key / 11 % 12, key % 11};
-  for (unsigned v : values) code += v == 0 ? '_' : v == 11 ? '+' : static_cast<char>('0' + v - 1);
+  for (int v : diagnosis_key::values_of(static_cast<int>(key))) {
+    code += v == 0 ? '_' : v == 11 ? '+' : static_cast<char>('0' + v - 1);
+  }
   while (code.back() == '_') code.pop_back();
   return code;
 }
