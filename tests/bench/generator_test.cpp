@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/line_model.h"
 #include "support/test_files.h"
 
 namespace talven {
@@ -43,28 +44,8 @@ Lines split_crlf(const std::string& bytes) {
   return lines;
 }
 
-// A two-character count: leading blanks skipped, digits up to the first non-digit.
-int count_at(std::string_view line, std::size_t pos) {
-  int value = 0;
-  std::size_t i = pos;
-  while (i < pos + 2 && i < line.size() && line[i] == ' ') ++i;
-  for (; i < pos + 2 && i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
-    value = value * 10 + (line[i] - '0');
-  }
-  return value;
-}
-
-// The length that a line's format tag and counts call for; -1 for an unknown tag.
-long expected_length(std::string_view line) {
-  std::string_view tag = line.substr(9, 3);
-  if (tag == "A04") return 101 + 6 * count_at(line, 85) + 4 * count_at(line, 87);
-  if (tag == "B04") return 113 + 6 * count_at(line, 97) + 4 * count_at(line, 99);
-  if (tag == "A05")
-    return 119 + 8 * (count_at(line, 79) + count_at(line, 81)) + 4 * count_at(line, 83);
-  if (tag == "B05")
-    return 131 + 8 * (count_at(line, 91) + count_at(line, 93)) + 4 * count_at(line, 95);
-  return -1;
-}
+using test::count_at;
+using test::expected_length;
 
 // A DDMMYYYY date as YYYYMMDD when it is a calendar date, else -1.
 long calendar_date(std::string_view text) {

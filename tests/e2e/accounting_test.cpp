@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e_run.h"
+#include "support/line_model.h"
 #include "support/test_files.h"
 
 namespace talven::e2e {
@@ -33,27 +34,8 @@ std::string field(std::string_view line, std::size_t pos, std::size_t width) {
   return text;
 }
 
-// A two-character count: blanks skipped, then digits up to the first other character.
-int count_at(std::string_view line, std::size_t pos) {
-  const std::string text = field(line, pos, 2);
-  std::size_t i = 0;
-  while (i < 2 && text[i] == ' ') ++i;
-  int value = 0;
-  for (; i < 2 && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
-  return value;
-}
-
-// The length that a line's tag and counts call for, or -1 for an unknown tag.
-long expected_length(std::string_view line) {
-  const std::string tag = field(line, 9, 3);
-  if (tag == "A04") return 101 + 6 * count_at(line, 85) + 4 * count_at(line, 87);
-  if (tag == "B04") return 113 + 6 * count_at(line, 97) + 4 * count_at(line, 99);
-  if (tag == "A05")
-    return 119 + 8 * (count_at(line, 79) + count_at(line, 81)) + 4 * count_at(line, 83);
-  if (tag == "B05")
-    return 131 + 8 * (count_at(line, 91) + count_at(line, 93)) + 4 * count_at(line, 95);
-  return -1;
-}
+using test::count_at;
+using test::expected_length;
 
 // One input line as the stay assembly sees it.
 struct InputLine {
