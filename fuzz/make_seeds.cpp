@@ -14,6 +14,10 @@
 namespace {
 
 using namespace talven::fuzz;
+using talven::test::a04_line;
+using talven::test::a05_line;
+using talven::test::b_line;
+using talven::test::RumFields;
 
 void write(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

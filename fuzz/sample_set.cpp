@@ -285,21 +285,6 @@ bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   return static_cast<bool>(out);
 }
 
-// ---------------------------------------------------------------------------------------------
-// RUM lines
-
-std::string fixed(std::string_view text, std::size_t width) {
-  std::string field(text.substr(0, std::min(text.size(), width)));
-  field.resize(width, ' ');
-  return field;
-}
-
-std::string two_digits(std::size_t n) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02zu", n % 100);
-  return text;
-}
-
 }  // namespace
 
 TableSetFiles sample_table_set() {
@@ -329,81 +314,49 @@ std::string demo_tables_directory() {
 #endif
 }
 
-std::string a05_line(const RumFields& r) {
-  std::string line = fixed(r.finess, 9) + "A05" + fixed(r.rss, 7) + std::string(16, ' ') +
-                     fixed(r.birth, 8) + r.sex + fixed(r.unit, 4) + fixed(r.entry, 8) +
-                     r.entry_mode + r.provenance + fixed(r.exit, 8) + r.exit_mode +
-                     r.destination + fixed(r.postcode, 5) + fixed(r.weight, 4) +
-                     fixed(r.seances, 2) + two_digits(r.das.size()) + "00" +
-                     two_digits(r.procedures.size()) + fixed(r.dp, 8) + fixed(r.dr, 8) +
-                     fixed(r.score, 3) + std::string(15, ' ');
-  for (const auto& code : r.das) line += fixed(code, 8);
-  for (const auto& code : r.procedures) line += fixed(code, 4);
-  return line;
-}
-
-std::string a04_line(const RumFields& r) {
-  std::string line = fixed(r.finess, 9) + "A04" + fixed(r.rss, 7) + std::string(16, ' ') +
-                     fixed(r.birth, 8) + r.sex + fixed(r.unit, 4) + fixed(r.entry, 8) +
-                     r.entry_mode + r.provenance + fixed(r.exit, 8) + r.exit_mode +
-                     r.destination + ' ' + r.x_flag + fixed(r.postcode, 5) +
-                     fixed(r.weight, 4) + fixed(r.seances, 2) + std::string(4, ' ') +
-                     two_digits(r.das.size()) + two_digits(r.procedures.size()) +
-                     fixed(r.dp, 6) + fixed(r.score, 3) + std::string(3, ' ');
-  for (const auto& code : r.das) line += fixed(code, 6);
-  for (const auto& code : r.procedures) line += fixed(code, 4);
-  return line;
-}
-
-std::string b_line(std::string_view clinic, const std::string& a_line) {
-  std::string tag = a_line.substr(9, 3);
-  tag[0] = 'B';
-  return fixed(clinic, 9) + tag + a_line;
-}
-
 std::vector<std::vector<std::string>> sample_stays() {
   std::vector<std::vector<std::string>> stays;
 
-  RumFields surgical;  // CMD 1, two procedures, the classifying one major: 01 021
+  test::RumFields surgical;  // CMD 1, two procedures, the classifying one major: 01 021
   surgical.rss = "0000001";
   surgical.procedures = {"A001", "B012"};
-  stays.push_back({a05_line(surgical)});
+  stays.push_back({test::a05_line(surgical)});
 
-  RumFields cma;  // CMD 1, a CMA the DP does not exclude: 01 011
+  test::RumFields cma;  // CMD 1, a CMA the DP does not exclude: 01 011
   cma.rss = "0000002";
   cma.dp = "A011";
   cma.das = {"E11"};
-  stays.push_back({a05_line(cma)});
+  stays.push_back({test::a05_line(cma)});
 
-  RumFields newborn;  // five days old, 3200 g: 02 031
+  test::RumFields newborn;  // five days old, 3200 g: 02 031
   newborn.rss = "0000003";
   newborn.birth = "25022020";
   newborn.dp = "P07";
   newborn.weight = "3200";
-  stays.push_back({a05_line(newborn)});
+  stays.push_back({test::a05_line(newborn)});
 
-  RumFields female;  // a code usable for sex '2' only, with a DR: 03 061
+  test::RumFields female;  // a code usable for sex '2' only, with a DR: 03 061
   female.rss = "0000004";
   female.sex = '2';
   female.dp = "O80";
   female.dr = "C34";
-  stays.push_back({a05_line(female)});
+  stays.push_back({test::a05_line(female)});
 
-  RumFields seance;  // one seance on one day: 28 003
+  test::RumFields seance;  // one seance on one day: 28 003
   seance.rss = "0000005";
   seance.dp = "Z511";
   seance.entry = seance.exit = "10032020";
   seance.seances = "01";
-  stays.push_back({a05_line(seance)});
+  stays.push_back({test::a05_line(seance)});
 
-  RumFields first;  // two units linked by a transfer, CMA among the DAS: 02 041
+  test::RumFields first;  // two units linked by a transfer, CMA among the DAS: 02 041
   first.rss = "0000006";
   first.exit = "03032020";
   first.exit_mode = '6';
   first.destination = '1';
   first.dp = "B20";
   first.das = {"J18"};
-  RumFields second = first;
+  test::RumFields second = first;
   second.unit = "0002";
   second.entry = "03032020";
   second.entry_mode = '6';
@@ -413,21 +366,21 @@ std::vector<std::vector<std::string>> sample_stays() {
   second.destination = ' ';
   second.dp = "J18";
   second.das = {"E11", "N18"};
-  stays.push_back({a05_line(first), a05_line(second)});
+  stays.push_back({test::a05_line(first), test::a05_line(second)});
 
-  RumFields with_dr;  // a DR with a CMA, byte 3 of the DR 2: the error leaf 03 054, code 01
+  test::RumFields with_dr;  // a DR with a CMA, byte 3 of the DR 2: the error leaf 03 054, code 01
   with_dr.rss = "0000007";
   with_dr.dp = "C34";
   with_dr.dr = "J18";
   with_dr.das = {"K358"};
-  stays.push_back({a05_line(with_dr)});
+  stays.push_back({test::a05_line(with_dr)});
 
-  RumFields format_97;  // format 97, a score of 7, a refused procedure: 04 075
+  test::RumFields format_97;  // format 97, a score of 7, a refused procedure: 04 075
   format_97.rss = "0000008";
   format_97.dp = "D50";
   format_97.score = "007";
   format_97.procedures = {"C050", "D999"};
-  stays.push_back({a04_line(format_97)});
+  stays.push_back({test::a04_line(format_97)});
   return stays;
 }
 

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/stay_builder.h"
+
 namespace talven::fuzz {
 
 struct TableSetFiles {
@@ -35,41 +37,13 @@ bool write_table_set(const std::string& directory, const TableSetFiles& set);
 // tables; otherwise empty.
 std::string demo_tables_directory();
 
-// Fields of one RUM of format 2000 (A05) or format 97 (A04).
-struct RumFields {
-  std::string finess = "123456789";
-  std::string rss = "0000001";
-  std::string birth = "01011970";
-  char sex = '1';
-  std::string unit = "0001";
-  std::string entry = "01032020";
-  char entry_mode = '8';
-  char provenance = ' ';
-  std::string exit = "05032020";
-  char exit_mode = '8';
-  char destination = ' ';
-  std::string postcode = "75012";
-  std::string weight = "    ";
-  std::string seances = "00";
-  std::string dp = "A01";
-  std::string dr;  // format 2000 only
-  std::string score = "000";
-  char x_flag = ' ';  // format 97 only
-  std::vector<std::string> das;
-  std::vector<std::string> procedures;
-};
-
-std::string a05_line(const RumFields& rum);
-std::string a04_line(const RumFields& rum);
-// A B line: the clinic's 9 characters of grouping, "B05" or "B04", then the A-shaped line.
-std::string b_line(std::string_view clinic, const std::string& a_line);
-
 inline constexpr std::string_view sample_header = "123456789001  0101202031122020";
 // The processing date the samples are meant for (their dates lie before it).
 inline constexpr const char* sample_now = "2024-12-21 14:05";
 
-// A few clean stays (lines as the input stream hands them over) that reach different leaves of
-// the sample tree: surgical, CMA, newborn, female, séance, two units, format 97.
+// A few clean stays (lines as the input stream hands them over, built with test::RumFields)
+// that reach different leaves of the sample tree: surgical, CMA, newborn, female, séance, two
+// units, format 97.
 std::vector<std::vector<std::string>> sample_stays();
 
 // A whole input file: the header line and the sample stays, every line ended by CR+LF.

@@ -3,12 +3,13 @@
 # with the libFuzzer engine or with the plain replay driver.
 include_guard(GLOBAL)
 set(TALVEN_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
+include(${PROJECT_SOURCE_DIR}/tests/support/stay_builder.cmake)
 
 add_library(talven_fuzz_support STATIC
   ${TALVEN_FUZZ_DIR}/sample_set.cpp ${TALVEN_FUZZ_DIR}/table_input.cpp
   ${TALVEN_FUZZ_DIR}/scratch_directory.cpp ${TALVEN_FUZZ_DIR}/reference_lookups.cpp)
 target_include_directories(talven_fuzz_support PUBLIC ${TALVEN_FUZZ_DIR})
-target_link_libraries(talven_fuzz_support PUBLIC talven_tables)
+target_link_libraries(talven_fuzz_support PUBLIC talven_tables talven_stay_builder)
 # The demo table set, used in place of the sample set once the build has compiled it.
 target_compile_definitions(talven_fuzz_support PRIVATE
   TALVEN_DEMO_TABLES_DIR="${PROJECT_BINARY_DIR}/data/demo-tables")

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "e2e_run.h"
-#include "rum_lines.h"
+#include "support/stay_builder.h"
 #include "support/test_files.h"
 
 namespace talven::e2e {
@@ -45,7 +45,7 @@ std::vector<std::string> generated_lines(const RunDirectory& run) {
 
 // One RUM with 99 DAS and 99 procedures: the record of greatest length (98 DAS written).
 std::string longest_stay_line(const std::string& finess, const std::string& rss) {
-  test::Rum rum;
+  test::RumFields rum;
   rum.rss = rss;
   rum.dp = "K358";
   rum.das.assign(99, "E871");

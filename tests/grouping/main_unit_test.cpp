@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "controls/rum_controls.h"
-#include "stay_builder.h"
+#include "support/stay_builder.h"
 
 namespace talven {
 namespace {

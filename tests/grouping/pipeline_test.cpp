@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "stay/workspace_fill.h"
-#include "stay_builder.h"
+#include "support/stay_builder.h"
 #include "support/test_files.h"
-#include "rum_lines.h"
+#include "support/stay_builder.h"
 #include "table_fixtures.h"
 
 namespace talven {
@@ -21,7 +21,7 @@ using test::NodeRecord;
 using test::test_node;
 using test::a04_line;
 using test::chained;
-using RumLine = test::Rum;
+using RumLine = test::RumFields;
 
 std::string two_digits(std::size_t n) {
   return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "grouping/main_unit.h"
-#include "stay_builder.h"
+#include "support/stay_builder.h"
 
 namespace talven {
 namespace {

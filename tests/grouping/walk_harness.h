@@ -9,7 +9,7 @@
 #include "grouping/grouping_observer.h"
 #include "grouping/grouping_result.h"
 #include "stay/stay_workspace.h"
-#include "stay_builder.h"
+#include "support/stay_builder.h"
 #include "table_fixtures.h"
 #include "tables/grouping_tables.h"
 #include "support/test_files.h"

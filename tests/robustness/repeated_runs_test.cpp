@@ -54,8 +54,8 @@ struct InProcessRun {
 
 // A long RUM: many DAS, and procedures with table records (classifying ones first, a refused
 // one, repeats) in every slot.
-fuzz::RumFields long_rum(const std::string& rss) {
-  fuzz::RumFields big;
+test::RumFields long_rum(const std::string& rss) {
+  test::RumFields big;
   big.rss = rss;
   big.dp = "E11";
   big.das = {"J18", "N18", "K358", "A01", "B20", "C34", "D50", "R69", "E11", "J18"};
@@ -67,11 +67,11 @@ TEST(RepeatedRuns, ARunWritesTheSameFilesWhateverRanBeforeItInTheProcess) {
   InProcessRun r;
   // The other run: long records (many DAS and procedures), clinic groupings that differ, a
   // rejected line, and the run's own FINESS and header.
-  fuzz::RumFields big = long_rum("0000900");
+  test::RumFields big = long_rum("0000900");
   big.finess = "987654321";
   const std::string other = "987654321777  0101201931122019\r\n" +
-                            fuzz::b_line("ZZ9999999", fuzz::a05_line(big)) + "\r\n" +
-                            "987654321X05 rejected\r\n" + fuzz::a05_line(big) + "\r\n";
+                            test::b_line("ZZ9999999", test::a05_line(big)) + "\r\n" +
+                            "987654321X05 rejected\r\n" + test::a05_line(big) + "\r\n";
 
   int first_status = -1;
   const std::vector<std::string> first = r.run(fuzz::sample_input(), first_status);
@@ -92,16 +92,16 @@ TEST(RepeatedRuns, ARunWritesTheSameFilesWhateverRanBeforeItInTheProcess) {
 TEST(RepeatedRuns, TheDispatchReleasesEveryStayItHandled) {
   InProcessRun r;
   const std::string header = std::string(fuzz::sample_header) + "\r\n";
-  const std::string grouped = fuzz::a05_line(long_rum("0000701")) + "\r\n";
-  fuzz::RumFields blocked = long_rum("0000702");
+  const std::string grouped = test::a05_line(long_rum("0000701")) + "\r\n";
+  test::RumFields blocked = long_rum("0000702");
   blocked.sex = '7';
   const struct {
     const char* name;
     std::string input;
   } cases[] = {
       {"grouped", header + grouped},
-      {"blocking error", header + grouped + fuzz::a05_line(blocked) + "\r\n"},
-      {"rejected", header + grouped + fuzz::a05_line(long_rum("0000703")) + "..\r\n"},
+      {"blocking error", header + grouped + test::a05_line(blocked) + "\r\n"},
+      {"rejected", header + grouped + test::a05_line(long_rum("0000703")) + "..\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,21 +139,21 @@ TEST(RepeatedRuns, AStayIsWrittenAsAloneWhicheverStayCameBeforeItInTheRun) {
   InProcessRun r;
   // Short stays whose slots a long one used: a procedure no index record covers (its table
   // information is "unknown"), blank ones, and none at all.
-  fuzz::RumFields unindexed;
+  test::RumFields unindexed;
   unindexed.rss = "0000802";
   unindexed.dp = "A01";
   unindexed.das = {"E11"};
   unindexed.procedures = {"Z999"};
-  fuzz::RumFields blank = unindexed;
+  test::RumFields blank = unindexed;
   blank.rss = "0000803";
   blank.procedures = {"    ", "    "};
-  fuzz::RumFields bare = unindexed;
+  test::RumFields bare = unindexed;
   bare.rss = "0000804";
   bare.das.clear();
   bare.procedures.clear();
-  const std::vector<std::string> lines{fuzz::a05_line(long_rum("0000801")),
-                                       fuzz::a05_line(unindexed), fuzz::a05_line(blank),
-                                       fuzz::a05_line(bare)};
+  const std::vector<std::string> lines{test::a05_line(long_rum("0000801")),
+                                       test::a05_line(unindexed), test::a05_line(blank),
+                                       test::a05_line(bare)};
 
   const std::string header = std::string(fuzz::sample_header) + "\r\n";
   std::vector<std::string> alone;

@@ -10,15 +10,15 @@
 namespace talven::test {
 std::vector<std::string> stream_lines() {
   std::vector<std::string> lines;
-  lines.push_back(a04_line(Rum{.rss = "0000011", .procedures = {"P001"}}));
-  lines.push_back(a04_line(Rum{.rss = "0000012"}));
-  std::string unknown = a04_line(Rum{.rss = "0000012"});
+  lines.push_back(a04_line(RumFields{.rss = "0000011", .procedures = {"P001"}}));
+  lines.push_back(a04_line(RumFields{.rss = "0000012"}));
+  std::string unknown = a04_line(RumFields{.rss = "0000012"});
   unknown.replace(9, 3, "X04");
   lines.push_back(unknown);
-  lines.push_back(a04_line(Rum{.rss = "0000013"}).substr(0, 79));
-  lines.push_back(a04_line(Rum{.rss = "0000014"}) + " ");
-  for (int k = 0; k < 26; ++k) lines.push_back(a04_line(Rum{.rss = "0000015"}));
-  lines.push_back("110621000B04" + a04_line(Rum{.rss = "0000016", .procedures = {"P001"}}));
+  lines.push_back(a04_line(RumFields{.rss = "0000013"}).substr(0, 79));
+  lines.push_back(a04_line(RumFields{.rss = "0000014"}) + " ");
+  for (int k = 0; k < 26; ++k) lines.push_back(a04_line(RumFields{.rss = "0000015"}));
+  lines.push_back("110621000B04" + a04_line(RumFields{.rss = "0000016", .procedures = {"P001"}}));
   return lines;
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "explain_json.h"
-#include "rum_lines.h"
+#include "support/stay_builder.h"
 #include "support/test_files.h"
 
 namespace talven::test {

@@ -22,7 +22,7 @@ namespace {
 using test::a04_line;
 using test::ExplainFiles;
 using test::Json;
-using test::Rum;
+using test::RumFields;
 using test::stream_lines;
 
 std::string rejection_record(int line, const std::string& message) {
@@ -253,7 +253,7 @@ class FullBuffer : public std::streambuf {
 TEST(ExplainInput, AStoppedRunLeavesNothingBehind) {
   std::vector<std::string> lines;
   for (int k = 0; k < 300; ++k) {
-    lines.push_back(a04_line(Rum{.rss = std::to_string(1000000 + k), .procedures = {"P001"}}));
+    lines.push_back(a04_line(RumFields{.rss = std::to_string(1000000 + k), .procedures = {"P001"}}));
   }
   ExplainFiles files(lines);
   test::TempDir temporary;

@@ -15,7 +15,7 @@ using test::a04_line;
 using test::chained;
 using test::ExplainFiles;
 using test::Json;
-using test::Rum;
+using test::RumFields;
 
 // The JSON explanation of the one stay of `lines`.
 Json explain_one(const std::vector<std::string>& lines) {
@@ -73,21 +73,21 @@ std::string result_of(const Json& stay) {
 TEST(ExplainPaths, WalkedStaysShowTheirPathTheirErrorsAndTheCodeThatDecided) {
   struct Case {
     const char* name;
-    Rum rum;
+    RumFields rum;
     std::string path;
     std::string result;
     std::vector<std::string> errors;
   };
   const Case cases[] = {
-      {"clean surgical stay", Rum{.procedures = {"P001"}}, "0:0>1 1:1>5 leaf 5", "06 210 00", {}},
-      {"clean medical stay", Rum{.procedures = {"P002"}}, "0:0>1 1:0>4 leaf 4", "05 150 00", {}},
+      {"clean surgical stay", RumFields{.procedures = {"P001"}}, "0:0>1 1:1>5 leaf 5", "06 210 00", {}},
+      {"clean medical stay", RumFields{.procedures = {"P002"}}, "0:0>1 1:0>4 leaf 4", "05 150 00", {}},
       {"grouping error of a test 28 node",
-       Rum{.dp = "G01"},
+       RumFields{.dp = "G01"},
        "0:2>3 3:0>6 leaf 6",
        "05 151 12",
        {"grouping 12 node 3 *"}},
       {"walk failure",
-       Rum{.dp = "F01"},
+       RumFields{.dp = "F01"},
        "0:1>2 2:9999>10003 failure result_above_p3 at 2",
        "90 910 04",
        {"general 4 node 2 *"}},
@@ -107,7 +107,7 @@ TEST(ExplainPaths, WalkedStaysShowTheirPathTheirErrorsAndTheCodeThatDecided) {
 
 TEST(ExplainPaths, CleanSurgicalStayListsItsCodesAndItsMainRum) {
   const Json stay =
-      explain_one({a04_line(Rum{.das = {"B01", "A01"}, .procedures = {"P001", "P002"}})});
+      explain_one({a04_line(RumFields{.das = {"B01", "A01"}, .procedures = {"P001", "P002"}})});
   EXPECT_EQ(texts(stay["diagnosis_list"]),
             (std::vector<std::string>{"A01   ", "      ", "B01   "}));
   EXPECT_EQ(texts(stay["procedure_list"]), (std::vector<std::string>{"P001", "P002"}));
@@ -122,7 +122,7 @@ TEST(ExplainPaths, CleanSurgicalStayListsItsCodesAndItsMainRum) {
 
 TEST(ExplainPaths, BlockedStayListsEveryRumErrorAndMarksTheSmallestBlockingCode) {
   // RUM 0: a DP of the wrong form (41); RUM 1: a sex that is neither 1 nor 2 (17).
-  const Json stay = explain_one(chained({Rum{.dp = "101"}, Rum{.sex = '3'}}));
+  const Json stay = explain_one(chained({RumFields{.dp = "101"}, RumFields{.sex = '3'}}));
   EXPECT_EQ(errors_of(stay), (std::vector<std::string>{"rum 41 RUM 0", "rum 17 RUM 1 *"}));
   EXPECT_EQ(stay["errors"][1]["line"].number(), 2);
   EXPECT_EQ(stay["errors"][1]["label"].text(), "sexe ni 1 ni 2");
@@ -139,8 +139,8 @@ TEST(ExplainPaths, BlockedStayListsEveryRumErrorAndMarksTheSmallestBlockingCode)
 TEST(ExplainPaths, MergedStayNamesTheMergedRumAndTheRunsMainRum) {
   // RUM 0 and 1 share unit 0001; RUM 1, with the classifying procedure, is the run's main RUM
   // and gives the merged RUM its DP.
-  const Json stay = explain_one(chained({Rum{.dp = "B01"}, Rum{.dp = "A01", .procedures = {"P001"}},
-                                         Rum{.unit = "0002", .dp = "Z01"}}));
+  const Json stay = explain_one(chained({RumFields{.dp = "B01"}, RumFields{.dp = "A01", .procedures = {"P001"}},
+                                         RumFields{.unit = "0002", .dp = "Z01"}}));
   ASSERT_EQ(stay["merges"].size(), 1u);
   const Json& merge = stay["merges"][0];
   EXPECT_EQ(merge["first_rum"].number(), 0);
@@ -168,7 +168,7 @@ TEST(ExplainPaths, MergedStayNamesTheMergedRumAndTheRunsMainRum) {
 
 TEST(ExplainPaths, MainRumThatIsNotTheFirstLeadsTheLists) {
   // Two units, no classifying procedure: RUM 1's non-Z DP (class C) beats RUM 0's Z code (D).
-  const Json stay = explain_one(chained({Rum{.dp = "Z01"}, Rum{.unit = "0002", .dp = "B01"}}));
+  const Json stay = explain_one(chained({RumFields{.dp = "Z01"}, RumFields{.unit = "0002", .dp = "B01"}}));
   EXPECT_EQ(stay["merges"].size(), 0u);
   EXPECT_EQ(stay["main_rum"]["position"].number(), 1);
   EXPECT_EQ(stay["main_rum"]["class"].text(), "C");
@@ -182,7 +182,7 @@ TEST(ExplainPaths, ErrorsThatDoNotFitTheirArrayAreShownWhereTheyWent) {
   // One RUM: its DAS count (99, above 15) gives 56, each of its 99 malformed DAS 42, each of its
   // 30 malformed procedures 43: 130 codes. The RUM's code entries hold 98; 20 more go to the
   // general errors; the last 12 are dropped.
-  Rum rum;
+  RumFields rum;
   rum.das.assign(99, "!!!!!!");
   rum.procedures.assign(30, "!!!!");
   const Json stay = explain_one({a04_line(rum)});
@@ -205,7 +205,7 @@ TEST(ExplainPaths, TheReturnCodeInTheResultDecidesWhenTheWalksOwnErrorIsDropped)
   std::vector<test::NodeRecord> chain;
   for (int i = 0; i < 30; ++i) chain.push_back(test::test_node(28, 0, 0, 0, i + 1));
   chain.push_back(test::leaf(5, 24, 59));
-  const std::string stay_line = a04_line(Rum{.das = {"B01", "A01", "Z01"}});
+  const std::string stay_line = a04_line(RumFields{.das = {"B01", "A01", "Z01"}});
 
   ExplainFiles files({stay_line});
   test::write_file(files.tables + "/arbredec.tab", test::tree_table(looping));
@@ -232,7 +232,7 @@ TEST(ExplainPaths, TheReturnCodeInTheResultDecidesWhenTheWalksOwnErrorIsDropped)
 }
 
 TEST(ExplainPaths, TextOutputOfAStayInError) {
-  ExplainFiles files(chained({Rum{.dp = "101"}, Rum{.sex = '3'}}));
+  ExplainFiles files(chained({RumFields{.dp = "101"}, RumFields{.sex = '3'}}));
   const test::ToolRun run = test::run_tool({files.input, files.tables});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,

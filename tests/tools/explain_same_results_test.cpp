@@ -15,7 +15,7 @@ namespace {
 using test::a04_line;
 using test::chained;
 using test::Json;
-using test::Rum;
+using test::RumFields;
 
 int count_of(const std::string& text, const std::string& part) {
   int count = 0;
@@ -59,14 +59,14 @@ TEST(ExplainSameResults, OwnTableSet) {
   auto add = [&lines](const std::vector<std::string>& stay) {
     lines.insert(lines.end(), stay.begin(), stay.end());
   };
-  add({a04_line(Rum{.rss = "0000021", .dp = "G01"})});
-  add({a04_line(Rum{.rss = "0000022", .dp = "F01", .procedures = {"P002", "C050"}})});
-  add(chained({Rum{.rss = "0000023", .dp = "101"}, Rum{.rss = "0000023", .sex = '3'}}));
-  add(chained({Rum{.rss = "0000024", .dp = "B01"},
-               Rum{.rss = "0000024", .dp = "A01", .procedures = {"P001"}},
-               Rum{.rss = "0000024", .unit = "0002", .dp = "Z01"}}));
+  add({a04_line(RumFields{.rss = "0000021", .dp = "G01"})});
+  add({a04_line(RumFields{.rss = "0000022", .dp = "F01", .procedures = {"P002", "C050"}})});
+  add(chained({RumFields{.rss = "0000023", .dp = "101"}, RumFields{.rss = "0000023", .sex = '3'}}));
+  add(chained({RumFields{.rss = "0000024", .dp = "B01"},
+               RumFields{.rss = "0000024", .dp = "A01", .procedures = {"P001"}},
+               RumFields{.rss = "0000024", .unit = "0002", .dp = "Z01"}}));
   add(chained(
-      {Rum{.rss = "0000025", .dp = "Z01"}, Rum{.rss = "0000025", .unit = "0002", .dp = "B01"}}));
+      {RumFields{.rss = "0000025", .dp = "Z01"}, RumFields{.rss = "0000025", .unit = "0002", .dp = "B01"}}));
   test::ExplainFiles files(lines);
   expect_same_as_talven(files.input, files.tables);
 }

@@ -16,7 +16,7 @@ namespace {
 using test::a04_line;
 using test::chained;
 using test::Json;
-using test::Rum;
+using test::RumFields;
 
 constexpr std::size_t entry_at = 48;     // positions in a format-97 line
 constexpr std::size_t postcode_at = 70;
@@ -33,19 +33,20 @@ std::string with(std::string line, std::size_t position, const std::string& text
 // unknown tag (0000008); a line one character too long, C05 (0000007); RSS 0000001 again.
 std::vector<std::string> summary_lines() {
   std::vector<std::string> lines;
-  lines.push_back(a04_line(Rum{.rss = "0000001"}));
+  lines.push_back(a04_line(RumFields{.rss = "0000001"}));
   lines.push_back(
-      with(with(a04_line(Rum{.rss = "0000002"}), postcode_at, "7501A"), x_flag_at, "Y"));
-  for (const std::string& line : chained({Rum{.rss = "0000003", .sex = '3'},
-                                          Rum{.rss = "0000003", .unit = "0002", .sex = '3'}})) {
+      with(with(a04_line(RumFields{.rss = "0000002"}), postcode_at, "7501A"), x_flag_at, "Y"));
+  for (const std::string& line :
+       chained({RumFields{.rss = "0000003", .sex = '3'},
+                RumFields{.rss = "0000003", .unit = "0002", .sex = '3'}})) {
     lines.push_back(line);
   }
-  lines.push_back(
-      with(with(a04_line(Rum{.rss = "0000004"}), entry_at, "30022020"), postcode_at, "7501A"));
-  lines.push_back(a04_line(Rum{.rss = "0000005", .dp = "G01"}));
-  lines.push_back(with(a04_line(Rum{.rss = "0000008"}), 9, "X04"));
-  lines.push_back(a04_line(Rum{.rss = "0000007"}) + " ");
-  lines.push_back(a04_line(Rum{.rss = "0000001"}));
+  lines.push_back(with(with(a04_line(RumFields{.rss = "0000004"}), entry_at, "30022020"),
+                       postcode_at, "7501A"));
+  lines.push_back(a04_line(RumFields{.rss = "0000005", .dp = "G01"}));
+  lines.push_back(with(a04_line(RumFields{.rss = "0000008"}), 9, "X04"));
+  lines.push_back(a04_line(RumFields{.rss = "0000007"}) + " ");
+  lines.push_back(a04_line(RumFields{.rss = "0000001"}));
   return lines;
 }
 
@@ -126,11 +127,11 @@ TEST(ExplainSummary, DuplicatesAreFoundForNumbersOfDigitsAndOfOtherCharacters) {
   const auto add = [&lines](const std::vector<std::string>& stay) {
     lines.insert(lines.end(), stay.begin(), stay.end());
   };
-  add({a04_line(Rum{.rss = "00000A1"})});
-  add(chained({Rum{.rss = "0000009"}, Rum{.rss = "0000009", .unit = "0002"}}));
-  add({a04_line(Rum{.rss = "0000010"})});
-  add({a04_line(Rum{.rss = "00000A1"})});
-  add(chained({Rum{.rss = "0000009"}, Rum{.rss = "0000009", .unit = "0002"}}));
+  add({a04_line(RumFields{.rss = "00000A1"})});
+  add(chained({RumFields{.rss = "0000009"}, RumFields{.rss = "0000009", .unit = "0002"}}));
+  add({a04_line(RumFields{.rss = "0000010"})});
+  add({a04_line(RumFields{.rss = "00000A1"})});
+  add(chained({RumFields{.rss = "0000009"}, RumFields{.rss = "0000009", .unit = "0002"}}));
   test::ExplainFiles files(lines);
   const test::ToolRun run = test::run_tool({files.input, files.tables, "--summary", "--json"});
   ASSERT_EQ(run.status, 0) << run.err;

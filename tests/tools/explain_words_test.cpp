@@ -16,7 +16,7 @@ namespace {
 using test::a04_line;
 using test::chained;
 using test::Json;
-using test::Rum;
+using test::RumFields;
 
 // `text` written over `line` at `position` (positions of a format-97 line).
 std::string with(std::string line, std::size_t position, const std::string& text) {
@@ -52,35 +52,35 @@ TEST(ExplainWords, EveryRumErrorShowsTheFieldsItJudgedWithTheirValues) {
     std::vector<Field> fields;
     std::string text;  // Latin-1
   };
-  const std::vector<std::string> two = chained({Rum{}, Rum{}});
+  const std::vector<std::string> two = chained({RumFields{}, RumFields{}});
   const Case cases[] = {
       {"impossible entry date",
-       {with(a04_line(Rum{}), entry_at, "30022020")},
+       {with(a04_line(RumFields{}), entry_at, "30022020")},
        21,
        0,
        {{"entry_date", "self", 0, "30022020"}},
        "date d'entr\351e \"30022020\" : date d'entr\351e impossible"},
       {"impossible date of birth",
-       {with(a04_line(Rum{}), birth_at, "32011970")},
+       {with(a04_line(RumFields{}), birth_at, "32011970")},
        39,
        0,
        {{"birth_date", "self", 0, "32011970"}},
        "date de naissance \"32011970\" : date de naissance impossible"},
-      {"sex", {a04_line(Rum{.sex = '3'})}, 17, 0, {{"sex", "self", 0, "3"}},
+      {"sex", {a04_line(RumFields{.sex = '3'})}, 17, 0, {{"sex", "self", 0, "3"}},
        "sexe \"3\" : sexe ni 1 ni 2"},
-      {"postcode", {with(a04_line(Rum{}), postcode_at, "7501A")}, 81, 0,
+      {"postcode", {with(a04_line(RumFields{}), postcode_at, "7501A")}, 81, 0,
        {{"postcode", "self", 0, "7501A"}}, "code postal \"7501A\" : code postal : caract\350re invalide"},
-      {"x flag", {with(a04_line(Rum{}), x_flag_at, "Y")}, 79, 0, {{"x_flag", "self", 0, "Y"}},
+      {"x flag", {with(a04_line(RumFields{}), x_flag_at, "Y")}, 79, 0, {{"x_flag", "self", 0, "Y"}},
        "indicateur X \"Y\" : indicateur X invalide"},
       {"procedure of bad form",
-       {a04_line(Rum{.procedures = {"P001", "AB12"}})},
+       {a04_line(RumFields{.procedures = {"P001", "AB12"}})},
        43,
        0,
        {{"procedure", "self", 0, "AB12"}},
        "acte \"AB12\" : acte : caract\350re invalide"},
       // The second DAS is the one of bad form: the slot is found by the controls' own rule.
       {"second DAS of bad form",
-       {a04_line(Rum{.das = {"B01", "1X2"}})},
+       {a04_line(RumFields{.das = {"B01", "1X2"}})},
        42,
        0,
        {{"das", "self", 0, "1X2   "}},
@@ -94,7 +94,7 @@ TEST(ExplainWords, EveryRumErrorShowsTheFieldsItJudgedWithTheirValues) {
        "date d'entr\351e \"04032020\", date de sortie du RUM pr\351c\351dent (RUM 0) \"03032020\" : "
        "date d'entr\351e diff\351rente de la date de sortie du RUM pr\351c\351dent"},
       {"sex against the first RUM",
-       chained({Rum{}, Rum{.sex = '2'}}),
+       chained({RumFields{}, RumFields{.sex = '2'}}),
        46,
        1,
        {{"sex", "self", 1, "2"}, {"sex", "first", 0, "1"}},
@@ -126,7 +126,7 @@ TEST(ExplainWords, EveryRumErrorShowsTheFieldsItJudgedWithTheirValues) {
 
 TEST(ExplainWords, AnErrorAboutATableRecordShowsTheCodeAndTheBitsThatDecided) {
   // Q01 and Q999 are in no table: every attribute byte reads 0, the usable bit among them.
-  test::ExplainFiles files({a04_line(Rum{.dp = "Q01", .procedures = {"Q999"}})});
+  test::ExplainFiles files({a04_line(RumFields{.dp = "Q01", .procedures = {"Q999"}})});
   const test::ToolRun run = test::run_tool({files.input, files.tables, "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
   const Json stay = only_stay(run);
@@ -236,7 +236,7 @@ TEST(ExplainWords, EveryNodeTestStatesItsQuestionTheValueItReadAndTheAnswer) {
   write_chain_tables(tables);
   const std::string input = dir.file("in.rss");
   test::write_file(input, test::input_text({a04_line(
-                              Rum{.dp = "D01", .das = {"C01"}, .procedures = {"P001"}})}));
+                              RumFields{.dp = "D01", .das = {"C01"}, .procedures = {"P001"}})}));
   const test::ToolRun run = test::run_tool({input, tables, "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
   const Json stay = only_stay(run);
@@ -264,7 +264,7 @@ TEST(ExplainWords, EveryNodeTestStatesItsQuestionTheValueItReadAndTheAnswer) {
 }
 
 TEST(ExplainWords, TheNamesFileGivesTheNodesOwnCommentAndTheBitsNames) {
-  test::ExplainFiles files({a04_line(Rum{.procedures = {"P001"}})});
+  test::ExplainFiles files({a04_line(RumFields{.procedures = {"P001"}})});
   const auto node_texts = [&files] {
     const test::ToolRun run = test::run_tool({files.input, files.tables, "--json"});
     const Json stay = only_stay(run);
@@ -291,7 +291,7 @@ TEST(ExplainWords, TheNamesFileGivesTheNodesOwnCommentAndTheBitsNames) {
 TEST(ExplainWords, AReturnCodeSetByTheTreeNamesTheNodeAndTheQuestionThatLedThere) {
   // G01 has byte 0 = 2: node 0 leads to node 3, whose test 28 records grouping error 12 before
   // leaf 6, of return code 00.
-  test::ExplainFiles files({a04_line(Rum{.dp = "G01"})});
+  test::ExplainFiles files({a04_line(RumFields{.dp = "G01"})});
   const test::ToolRun run = test::run_tool({files.input, files.tables, "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
   const Json stay = only_stay(run);
@@ -328,7 +328,7 @@ TEST(ExplainWords, ABLineStayIsComparedWithTheClinicGroupingInTheCategoryTheRepo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.clinic);
     test::ExplainFiles files({std::string("11") + c.clinic + "B04" +
-                              a04_line(Rum{.dp = c.dp})});
+                              a04_line(RumFields{.dp = c.dp})});
     const test::ToolRun run = test::run_tool({files.input, files.tables, "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
     const Json stay = only_stay(run);
@@ -342,7 +342,7 @@ TEST(ExplainWords, ABLineStayIsComparedWithTheClinicGroupingInTheCategoryTheRepo
     EXPECT_FALSE(comparison["inconsistent"].boolean());
   }
   // Two lines that disagree on the GHM: "ZZZ", counted as inconsistent, and a difference.
-  const std::vector<std::string> lines = chained({Rum{}, Rum{.unit = "0002"}});
+  const std::vector<std::string> lines = chained({RumFields{}, RumFields{.unit = "0002"}});
   test::ExplainFiles files({"110515000B04" + lines[0], "110515100B04" + lines[1]});
   const test::ToolRun run = test::run_tool({files.input, files.tables, "--json"});
   ASSERT_EQ(run.status, 0) << run.err;

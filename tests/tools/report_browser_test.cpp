@@ -16,7 +16,7 @@ namespace {
 
 using test::a04_line;
 using test::chained;
-using test::Rum;
+using test::RumFields;
 
 constexpr double longest_bar = 320.0;
 
@@ -222,13 +222,13 @@ TEST(ReportBrowser, GeneratedMonthAgreesWithTalvensFiles) {
 TEST(ReportBrowser, DecidingErrorShownWithItsFieldsAndValues) {
   // A sex out of range, an exit before the entry, an entry that does not follow the previous
   // RUM's exit, and a DAS count that reads negative.
-  std::string negative_count = a04_line(Rum{.rss = "0000005"});
+  std::string negative_count = a04_line(RumFields{.rss = "0000005"});
   negative_count.replace(85, 2, "-1");
   test::ExplainFiles files({
-      a04_line(Rum{.rss = "0000001", .sex = '3'}),
-      a04_line(Rum{.rss = "0000002", .entry = "05032020", .exit = "01032020"}),
-      a04_line(Rum{.rss = "0000003", .exit = "03032020", .exit_mode = '6', .destination = '1'}),
-      a04_line(Rum{.rss = "0000003", .unit = "0002", .entry = "04032020", .exit = "06032020",
+      a04_line(RumFields{.rss = "0000001", .sex = '3'}),
+      a04_line(RumFields{.rss = "0000002", .entry = "05032020", .exit = "01032020"}),
+      a04_line(RumFields{.rss = "0000003", .exit = "03032020", .exit_mode = '6', .destination = '1'}),
+      a04_line(RumFields{.rss = "0000003", .unit = "0002", .entry = "04032020", .exit = "06032020",
                    .entry_mode = '6', .provenance = '1'}),
       negative_count,
   });
@@ -274,11 +274,11 @@ TEST(ReportBrowser, InputBytesShowAsText) {
   // RSS numbers, a unit, a DP, a clinic grouping and a format tag made of markup, ampersands,
   // quotes and control bytes.
   std::vector<std::string> lines = {
-      a04_line(Rum{.rss = "<script", .unit = "&\"'\x01", .sex = '3', .dp = "<b>"}),
-      a04_line(Rum{.rss = "a&amp;\"", .sex = '3'}),
-      "11<i>&\"'0B04" + a04_line(Rum{.rss = "0000003", .procedures = {"P001"}}),
+      a04_line(RumFields{.rss = "<script", .unit = "&\"'\x01", .sex = '3', .dp = "<b>"}),
+      a04_line(RumFields{.rss = "a&amp;\"", .sex = '3'}),
+      "11<i>&\"'0B04" + a04_line(RumFields{.rss = "0000003", .procedures = {"P001"}}),
   };
-  std::string tag = a04_line(Rum{.rss = "</pre>\x02"});
+  std::string tag = a04_line(RumFields{.rss = "</pre>\x02"});
   tag.replace(9, 3, "<u>");
   lines.push_back(tag);
   test::ExplainFiles files(lines);

@@ -18,7 +18,7 @@ namespace {
 
 using test::a04_line;
 using test::chained;
-using test::Rum;
+using test::RumFields;
 
 std::string demo_tables() { return std::string(TALVEN_BINARY_DIR) + "/data/demo-tables"; }
 
@@ -106,11 +106,11 @@ std::vector<std::string> csv_lines(const std::string& text) {
 
 TEST(ReportCsv, RowsHoldTheStayAsTalvenSawIt) {
   test::ExplainFiles files({
-      a04_line(Rum{.rss = "0000001", .procedures = {"P001"}}),
-      a04_line(Rum{.rss = "=1+2+3", .unit = ";\"x,", .sex = '3'}),
-      a04_line(Rum{.rss = "0000003", .entry = "05032020", .exit = "01032020"}),
-      a04_line(Rum{.rss = "0000004", .exit = "03032020", .exit_mode = '6', .destination = '1'}),
-      a04_line(Rum{.rss = "0000004", .unit = "0002", .entry = "04032020", .exit = "06032020",
+      a04_line(RumFields{.rss = "0000001", .procedures = {"P001"}}),
+      a04_line(RumFields{.rss = "=1+2+3", .unit = ";\"x,", .sex = '3'}),
+      a04_line(RumFields{.rss = "0000003", .entry = "05032020", .exit = "01032020"}),
+      a04_line(RumFields{.rss = "0000004", .exit = "03032020", .exit_mode = '6', .destination = '1'}),
+      a04_line(RumFields{.rss = "0000004", .unit = "0002", .entry = "04032020", .exit = "06032020",
                    .entry_mode = '6', .provenance = '1'}),
   });
   const struct {
@@ -260,10 +260,10 @@ TEST(ReportCounts, ErrorsByCodeAndUnitCountedByHand) {
   // the rejected and C05 lines of the stream fixture add no `rum` error.
   std::vector<std::string> lines = test::stream_lines();
   for (const std::string& line :
-       chained({Rum{.rss = "0000031", .sex = '3'}, Rum{.rss = "0000031", .sex = '3'}})) {
+       chained({RumFields{.rss = "0000031", .sex = '3'}, RumFields{.rss = "0000031", .sex = '3'}})) {
     lines.push_back(line);
   }
-  lines.push_back(a04_line(Rum{.rss = "0000032", .unit = "0002", .sex = '3'}));
+  lines.push_back(a04_line(RumFields{.rss = "0000032", .unit = "0002", .sex = '3'}));
   test::ExplainFiles files(lines);
   test::ReportRun run;
   test::run_both(run, files.input, files.tables);
@@ -300,7 +300,7 @@ TEST(ReportCounts, PerStayPartsKeepTheFirstStaysInInputOrder) {
   for (int k = 1; k <= stays; ++k) {
     std::string rss = std::to_string(k);
     rss.insert(0, 7 - rss.size(), '0');
-    lines.push_back(a04_line(Rum{.rss = rss, .sex = '3'}));
+    lines.push_back(a04_line(RumFields{.rss = rss, .sex = '3'}));
   }
   test::ExplainFiles files(lines);
   test::ReportRun run;
@@ -318,7 +318,7 @@ TEST(ReportCounts, PerStayPartsKeepTheFirstStaysInInputOrder) {
 }
 
 TEST(ReportTool, WrongCommandsAndEarlyEnds) {
-  test::ExplainFiles files({a04_line(Rum{})});
+  test::ExplainFiles files({a04_line(RumFields{})});
   test::TempDir dir;
   const std::string html = dir.file("r.html");
   const struct {
