@@ -11,6 +11,7 @@
 #include "controls/dates.h"
 #include "controls/day_counts.h"
 #include "controls/rum_dates.h"
+#include "support/stay_builder.h"
 
 namespace talven {
 namespace {
@@ -27,27 +28,12 @@ void set(RumRecord& record, RumField field, std::string_view value) {
   for (std::size_t k = 0; k < field.width; ++k) out[k] = k < value.size() ? value[k] : ' ';
 }
 
+// A RUM of 1 to 5 March 2024 in unit 0010, born 15 June 1980, DP K35.
 RumRecord well_formed_rum() {
-  RumRecord record;
-  record.text.fill(' ');
-  set(record, rum_field::finess, "123456789");
-  set(record, rum_field::format_version, "A05");
-  set(record, rum_field::rss_number, "0001234");
-  set(record, rum_field::birth_date, "15061980");
-  set(record, rum_field::sex, "1");
-  set(record, rum_field::unit_number, "0010");
-  set(record, rum_field::entry_date, "01032024");
-  set(record, rum_field::entry_mode, "8");
-  set(record, rum_field::exit_date, "05032024");
-  set(record, rum_field::exit_mode, "8");
-  set(record, rum_field::postcode, "75001");
-  set(record, rum_field::weight, "3500");
-  set(record, rum_field::seance_count, "00");
-  set(record, rum_field::das_count, "00");
-  set(record, rum_field::procedure_count, "00");
-  set(record, rum_field::main_diagnosis, "K35");
-  set(record, rum_field::rum_score, "000");
-  return record;
+  return test::rum_record({.rss = "0001234", .birth = "15061980", .unit = "0010",
+                           .entry = "01032024", .exit = "05032024", .postcode = "75001",
+                           .weight = "3500", .dp = "K35"},
+                          "A05");
 }
 
 std::string padded(std::string code, std::size_t width) {
@@ -55,98 +41,42 @@ std::string padded(std::string code, std::size_t width) {
   return code;
 }
 
-struct TestRum {
-  RumRecord record = well_formed_rum();
-  std::vector<std::string> das;
-  std::vector<std::string> procedures;
-};
+// Table information with the usable and refusal bits `bits`: byte 5 of a diagnosis, byte 16 of a
+// procedure.
+DiagnosisInfo diagnosis_bits(uint8_t bits) { return test::diagnosis_info({0, 0, 0, 0, 0, bits}); }
+ProcedureInfo procedure_bits(uint8_t bits) {
+  std::vector<uint8_t> bytes(17, 0);
+  bytes[16] = bits;
+  return test::procedure_info(bytes);
+}
 
-struct TestStay {
-  std::vector<TestRum> rums;
-  // Byte 5 of a diagnosis / byte 16 of a procedure by code; other codes are usable, and blank
-  // ones are unknown to the tables (all bits clear).
-  std::map<std::string, uint8_t> diagnosis_bits;
-  std::map<std::string, uint8_t> procedure_bits;
-
-  RumRecord& operator[](std::size_t r) { return rums[r].record; }
-
-  void add_das(std::size_t r, std::string code) {
-    code.resize(6, ' ');
-    rums[r].das.push_back(code);
-    set(rums[r].record, rum_field::das_count, two_digits(rums[r].das.size()));
-  }
-  void add_procedure(std::size_t r, std::string code) {
-    code.resize(4, ' ');
-    rums[r].procedures.push_back(code);
-    set(rums[r].record, rum_field::procedure_count, two_digits(rums[r].procedures.size()));
-  }
-  static std::string two_digits(std::size_t n) {
-    return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-  }
-};
-
-TestStay one_rum() { return TestStay{{TestRum{}}, {}, {}}; }
-
-// Two units chained by a mutation (exit mode 6 to destination 1, entry mode 6 from provenance 1)
-// on 5 March 2024.
-TestStay two_rums() {
-  TestStay stay{{TestRum{}, TestRum{}}, {}, {}};
-  set(stay[0], rum_field::exit_mode, "6");
-  set(stay[0], rum_field::destination, "1");
-  set(stay[1], rum_field::unit_number, "0020");
-  set(stay[1], rum_field::entry_date, "05032024");
-  set(stay[1], rum_field::entry_mode, "6");
-  set(stay[1], rum_field::provenance, "1");
-  set(stay[1], rum_field::exit_date, "10032024");
+// A stay without RUM yet, whose codes are usable unless the test says otherwise; blank ones are
+// unknown to the tables (all bits clear).
+test::StayBuilder no_rum() {
+  test::StayBuilder stay;
+  stay.other_codes(diagnosis_bits(usable), procedure_bits(usable));
   return stay;
 }
 
-uint8_t bits_of(const std::map<std::string, uint8_t>& bits, const std::string& code) {
-  const auto found = bits.find(code);
-  if (found != bits.end()) return found->second;
-  return code.find_first_not_of(' ') == std::string::npos ? 0 : usable;
+test::StayBuilder one_rum() { return no_rum().rum(well_formed_rum()); }
+
+// Two units chained by a mutation (exit mode 6 to destination 1, entry mode 6 from provenance 1)
+// on 5 March 2024.
+test::StayBuilder two_rums() {
+  test::StayBuilder stay = one_rum();
+  stay.set(rum_field::exit_mode, "6").set(rum_field::destination, "1");
+  stay.rum(well_formed_rum())
+      .set(rum_field::unit_number, "0020")
+      .set(rum_field::entry_date, "05032024")
+      .set(rum_field::entry_mode, "6")
+      .set(rum_field::provenance, "1")
+      .set(rum_field::exit_date, "10032024");
+  return stay;
 }
 
-void fill(StayWorkspace& w, const TestStay& stay) {
-  const int n = static_cast<int>(stay.rums.size());
-  w.rum_count = static_cast<int16_t>(n);
-  reset_errors(w.errors, n);
-  w.diagnosis_codes.clear();
-  w.diagnosis_info.clear();
-  w.procedure_codes.clear();
-  w.procedure_info.clear();
-  const auto add_diagnosis = [&](std::string_view code) {
-    DiagnosisCode slot;
-    std::copy_n(code.begin(), 6, slot.begin());
-    w.diagnosis_codes.push_back(slot);
-    DiagnosisInfo info;
-    info.width = 6;
-    info.attributes.fill(0);
-    info.attributes[5] = bits_of(stay.diagnosis_bits, std::string(code));
-    w.diagnosis_info.push_back(info);
-  };
-  for (int r = 0; r < n; ++r) {
-    const TestRum& rum = stay.rums[r];
-    w.rums[r] = rum.record;
-    w.diagnosis_start[r] = static_cast<int16_t>(w.diagnosis_codes.size());
-    add_diagnosis(rum.record.main_diagnosis());
-    add_diagnosis(rum.record.related_diagnosis());
-    for (const std::string& code : rum.das) add_diagnosis(code);
-    w.procedure_start[r] = static_cast<int16_t>(w.procedure_codes.size());
-    for (const std::string& code : rum.procedures) {
-      ProcedureCode slot;
-      std::copy_n(code.begin(), 4, slot.begin());
-      w.procedure_codes.push_back(slot);
-      ProcedureInfo info;
-      info.width = 17;
-      info.attributes.fill(0);
-      info.attributes[16] = bits_of(stay.procedure_bits, code);
-      w.procedure_info.push_back(info);
-    }
-  }
-  w.diagnosis_start[n] = static_cast<int16_t>(w.diagnosis_codes.size());
-  w.procedure_start[n] = static_cast<int16_t>(w.procedure_codes.size());
-  w.procedure_total = w.procedure_start[n];
+void fill(StayWorkspace& w, const test::StayBuilder& stay) {
+  stay.fill(w);
+  reset_errors(w.errors, w.rum_count);
 }
 
 // rum_errors up to its next free slot: the RUM count, the per-RUM counts, then the codes.
@@ -164,7 +94,7 @@ struct Controlled {
   int16_t age_days;
 };
 
-Controlled control(const TestStay& stay, const LocalTime& now = june_15_2024) {
+Controlled control(const test::StayBuilder& stay, const LocalTime& now = june_15_2024) {
   StayWorkspace w;
   fill(w, stay);
   w.age_years = 77;  // left by an earlier stay
@@ -175,14 +105,14 @@ Controlled control(const TestStay& stay, const LocalTime& now = june_15_2024) {
 
 struct Case {
   const char* name;
-  std::function<TestStay()> base;
-  std::function<void(TestStay&)> change;
+  std::function<test::StayBuilder()> base;
+  std::function<void(test::StayBuilder&)> change;
   std::vector<int> rum_errors;
 };
 
 void run_cases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    TestStay stay = c.base();
+    test::StayBuilder stay = c.base();
     c.change(stay);
     EXPECT_EQ(control(stay).rum_errors, c.rum_errors) << c.name;
   }
@@ -192,13 +122,13 @@ void run_cases(const std::vector<Case>& cases) {
 using F = RumField;
 namespace f = rum_field;
 
-std::function<void(TestStay&)> with(std::size_t r, F field, std::string value) {
-  return [=](TestStay& s) { set(s[r], field, value); };
+std::function<void(test::StayBuilder&)> with(std::size_t r, F field, std::string value) {
+  return [=](test::StayBuilder& s) { set(s.record(r), field, value); };
 }
 
-std::function<void(TestStay&)> with(std::size_t r, std::vector<std::pair<F, std::string>> fields) {
-  return [=](TestStay& s) {
-    for (const auto& [field, value] : fields) set(s[r], field, value);
+std::function<void(test::StayBuilder&)> with(std::size_t r, std::vector<std::pair<F, std::string>> fields) {
+  return [=](test::StayBuilder& s) {
+    for (const auto& [field, value] : fields) set(s.record(r), field, value);
   };
 }
 
@@ -238,17 +168,17 @@ TEST(RumControls, FinessAndRssNumber) {
 }
 
 TEST(RumControls, EntryDate) {
-  const auto late = [](TestStay& s) {
-    set(s[0], f::entry_date, "16062024");
-    set(s[0], f::exit_date, "17062024");
+  const auto late = [](test::StayBuilder& s) {
+    set(s.record(0), f::entry_date, "16062024");
+    set(s.record(0), f::exit_date, "17062024");
   };
-  const auto in_1984 = [](TestStay& s) {
-    set(s[0], f::entry_date, "01011984");
-    set(s[0], f::exit_date, "05011984");
+  const auto in_1984 = [](test::StayBuilder& s) {
+    set(s.record(0), f::entry_date, "01011984");
+    set(s.record(0), f::exit_date, "05011984");
   };
-  const auto in_1985 = [](TestStay& s) {
-    set(s[0], f::entry_date, "01011985");
-    set(s[0], f::exit_date, "05011985");
+  const auto in_1985 = [](test::StayBuilder& s) {
+    set(s.record(0), f::entry_date, "01011985");
+    set(s.record(0), f::exit_date, "05011985");
   };
   run_cases({
       {"blank", one_rum, with(0, f::entry_date, ""), {1, 1, 19}},
@@ -283,9 +213,9 @@ TEST(RumControls, DatesAreComparedWithTodayAsTheirYyyymmddText) {
       {"05062024", "05062025", {1, 1, 65}},      // only the year differs
   };
   for (const DateCase& c : cases) {
-    TestStay stay = one_rum();
-    set(stay[0], f::entry_date, std::string(c.entry));
-    set(stay[0], f::exit_date, std::string(c.exit));
+    test::StayBuilder stay = one_rum();
+    set(stay.record(0), f::entry_date, std::string(c.entry));
+    set(stay.record(0), f::exit_date, std::string(c.exit));
     EXPECT_EQ(control(stay, {2024, 6, 5, 8, 0, 0, 3}).rum_errors, c.rum_errors)
         << '"' << c.entry << "\" / \"" << c.exit << '"';
   }
@@ -304,16 +234,16 @@ TEST(RumControls, DateOfBirth) {
       {"entry blocked", one_rum, with(0, f::entry_date, ""), {1, 1, 19}},
       {"0101 and a full date of one year",
        [] {
-         TestStay s = two_rums();
-         set(s[0], f::birth_date, "01011980");
+         test::StayBuilder s = two_rums();
+         set(s.record(0), f::birth_date, "01011980");
          return s;
        },
-       [](TestStay&) {},
+       [](test::StayBuilder&) {},
        {2, 0, 0}},
       {"0101 and another year",
        [] {
-         TestStay s = two_rums();
-         set(s[0], f::birth_date, "01011980");
+         test::StayBuilder s = two_rums();
+         set(s.record(0), f::birth_date, "01011980");
          return s;
        },
        with(1, f::birth_date, "15061981"),
@@ -440,13 +370,13 @@ TEST(RumControls, ExitModeAndDestination) {
 }
 
 TEST(RumControls, ModesAndDatesChainAcrossRum) {
-  const auto exit_0 = [](TestStay& s) { set(s[0], f::exit_mode, "0"); };
-  const auto enter_0 = [](TestStay& s) { set(s[1], f::entry_mode, "0"); };
+  const auto exit_0 = [](test::StayBuilder& s) { set(s.record(0), f::exit_mode, "0"); };
+  const auto enter_0 = [](test::StayBuilder& s) { set(s.record(1), f::entry_mode, "0"); };
   const auto both_0_after = [](std::string entry) {
-    return [=](TestStay& s) {
-      set(s[0], f::exit_mode, "0");
-      set(s[1], f::entry_mode, "0");
-      set(s[1], f::entry_date, entry);
+    return [=](test::StayBuilder& s) {
+      set(s.record(0), f::exit_mode, "0");
+      set(s.record(1), f::entry_mode, "0");
+      set(s.record(1), f::entry_date, entry);
     };
   };
   run_cases({
@@ -458,26 +388,26 @@ TEST(RumControls, ModesAndDatesChainAcrossRum) {
       // last judge its exit (a destination 1 needs mode 0 or 6).
       {"three RUM, middle exit 7 to destination 1",
        [] {
-         TestStay s = two_rums();
-         s.rums.push_back(TestRum{});
-         set(s[1], f::exit_mode, "7");
-         set(s[1], f::destination, "1");
-         set(s[2], f::entry_date, "10032024");
-         set(s[2], f::entry_mode, "6");
-         set(s[2], f::provenance, "1");
-         set(s[2], f::exit_date, "12032024");
+         test::StayBuilder s = two_rums();
+         s.rum(well_formed_rum());
+         set(s.record(1), f::exit_mode, "7");
+         set(s.record(1), f::destination, "1");
+         set(s.record(2), f::entry_date, "10032024");
+         set(s.record(2), f::entry_mode, "6");
+         set(s.record(2), f::provenance, "1");
+         set(s.record(2), f::exit_date, "12032024");
          return s;
        },
-       [](TestStay&) {},
+       [](test::StayBuilder&) {},
        {3, 0, 1, 0, 49}},
   });
 }
 
 TEST(RumControls, ShortStayCodeOfTheLastRum) {
   const auto short_stay = [](std::size_t r, std::string exit, std::string code) {
-    return [=](TestStay& s) {
-      set(s[r], f::exit_date, exit);
-      set(s[r], f::short_stay_code, code);
+    return [=](test::StayBuilder& s) {
+      set(s.record(r), f::exit_date, exit);
+      set(s.record(r), f::short_stay_code, code);
     };
   };
   run_cases({
@@ -495,9 +425,9 @@ TEST(RumControls, ShortStayCodeOfTheLastRum) {
       {"exit blocked, code 2", one_rum, short_stay(0, "0203202X", "2"), {1, 1, 29}},
       {"not the last RUM",
        two_rums,
-       [](TestStay& s) {
-         set(s[0], f::entry_date, "04032024");
-         set(s[0], f::short_stay_code, "2");
+       [](test::StayBuilder& s) {
+         set(s.record(0), f::entry_date, "04032024");
+         set(s.record(0), f::short_stay_code, "2");
        },
        {2, 0, 0}},
       {"last RUM of one day", two_rums, short_stay(1, "06032024", "2"), {2, 0, 1, 78}},
@@ -567,8 +497,8 @@ TEST(RumControls, ANonDigitAnywhereInADigitFieldGivesTheCodeOfItsField) {
         // The FINESS number's second character may be a letter.
         const bool letter = (outside >= 'A' && outside <= 'Z') || (outside >= 'a' && outside <= 'z');
         if (d.field.offset == f::finess.offset && k == 1 && letter) continue;
-        TestStay stay = one_rum();
-        stay[0].text[d.field.offset + k] = outside;
+        test::StayBuilder stay = one_rum();
+        stay.record(0).text[d.field.offset + k] = outside;
         const std::vector<int> expected =
             d.code == 0 ? std::vector<int>{1, 0} : std::vector<int>{1, 1, d.code};
         EXPECT_EQ(control(stay).rum_errors, expected)
@@ -577,14 +507,14 @@ TEST(RumControls, ANonDigitAnywhereInADigitFieldGivesTheCodeOfItsField) {
       }
     }
   }
-  TestStay stay = one_rum();
-  stay[0].text[1] = ':';  // not a letter either
+  test::StayBuilder stay = one_rum();
+  stay.record(0).text[1] = ':';  // not a letter either
   EXPECT_EQ(control(stay).rum_errors, (std::vector<int>{1, 1, 76}));
 }
 
 TEST(RumControls, MainDiagnosis) {
   const auto bits = [](uint8_t value) {
-    return [=](TestStay& s) { s.diagnosis_bits["K35   "] = value; };
+    return [=](test::StayBuilder& s) { s.info("K35   ", diagnosis_bits(value)); };
   };
   run_cases({
       {"blank", one_rum, with(0, f::main_diagnosis, ""), {1, 1, 40}},
@@ -601,15 +531,15 @@ TEST(RumControls, MainDiagnosis) {
 
 TEST(RumControls, RelatedAndAssociatedDiagnoses) {
   const auto related = [](std::string code, uint8_t value) {
-    return [=](TestStay& s) {
-      set(s[0], f::related_diagnosis, code);
-      s.diagnosis_bits[padded(code, 6)] = value;
+    return [=](test::StayBuilder& s) {
+      set(s.record(0), f::related_diagnosis, code);
+      s.info(padded(code, 6), diagnosis_bits(value));
     };
   };
   const auto das = [](std::string code, uint8_t value) {
-    return [=](TestStay& s) {
-      s.add_das(0, code);
-      s.diagnosis_bits[padded(code, 6)] = value;
+    return [=](test::StayBuilder& s) {
+      s.at(0).das(code);
+      s.info(padded(code, 6), diagnosis_bits(value));
     };
   };
   run_cases({
@@ -626,21 +556,21 @@ TEST(RumControls, RelatedAndAssociatedDiagnoses) {
       {"DAS refused", one_rum, das("E11", usable | refused), {1, 1, 71}},
       {"one code per slot, in slot order",
        one_rum,
-       [](TestStay& s) {
-         set(s[0], f::related_diagnosis, "KA5");
-         s.add_das(0, "E1");
-         s.add_das(0, "I10");
-         s.add_das(0, "E11");
-         s.diagnosis_bits["E11   "] = 0;
-         s.diagnosis_bits["KA5   "] = 0;
+       [](test::StayBuilder& s) {
+         set(s.record(0), f::related_diagnosis, "KA5");
+         s.at(0).das("E1");
+         s.at(0).das("I10");
+         s.at(0).das("E11");
+         s.info("E11   ", diagnosis_bits(0));
+         s.info("KA5   ", diagnosis_bits(0));
        },
        {1, 3, 51, 42, 70}},
       {"DAS of the first of two RUM", two_rums, das("E11", 0), {2, 1, 0, 70}},
       {"DAS of the second RUM",
        two_rums,
-       [](TestStay& s) {
-         s.add_das(1, "E11");
-         s.diagnosis_bits["E11   "] = usable | refused;
+       [](test::StayBuilder& s) {
+         s.at(1).das("E11");
+         s.info("E11   ", diagnosis_bits(usable | refused));
        },
        {2, 0, 1, 71}},
   });
@@ -648,9 +578,9 @@ TEST(RumControls, RelatedAndAssociatedDiagnoses) {
 
 TEST(RumControls, Procedures) {
   const auto procedure = [](std::string code, uint8_t value) {
-    return [=](TestStay& s) {
-      s.add_procedure(0, code);
-      s.procedure_bits[padded(code, 4)] = value;
+    return [=](test::StayBuilder& s) {
+      s.at(0).procedure(code);
+      s.info(padded(code, 4), procedure_bits(value));
     };
   };
   run_cases({
@@ -662,29 +592,29 @@ TEST(RumControls, Procedures) {
       {"well formed", one_rum, procedure("B012", usable), {1, 0}},
       {"one code per procedure of its RUM",
        two_rums,
-       [](TestStay& s) {
-         s.add_procedure(1, "B012");
-         s.add_procedure(1, "C1");
-         s.add_procedure(1, "D001");
-         s.procedure_bits["B012"] = 0;
-         s.procedure_bits["D001"] = usable | refused;
+       [](test::StayBuilder& s) {
+         s.at(1).procedure("B012");
+         s.at(1).procedure("C1");
+         s.at(1).procedure("D001");
+         s.info("B012", procedure_bits(0));
+         s.info("D001", procedure_bits(usable | refused));
        },
        {2, 0, 3, 73, 43, 74}},
   });
 }
 
 TEST(RumControls, AgeOfTheFirstRum) {
-  TestStay born_after_entry = one_rum();
-  set(born_after_entry[0], f::entry_date, "10012020");
-  set(born_after_entry[0], f::exit_date, "15012020");
-  set(born_after_entry[0], f::birth_date, "12012020");
+  test::StayBuilder born_after_entry = one_rum();
+  set(born_after_entry.record(0), f::entry_date, "10012020");
+  set(born_after_entry.record(0), f::exit_date, "15012020");
+  set(born_after_entry.record(0), f::birth_date, "12012020");
   const Controlled early = control(born_after_entry);
   EXPECT_EQ(early.rum_errors, (std::vector<int>{1, 1, 15}));
   EXPECT_EQ(early.age_years, 0);
   EXPECT_EQ(early.age_days, -2);
 
-  TestStay baby = one_rum();
-  set(baby[0], f::birth_date, "01012024");
+  test::StayBuilder baby = one_rum();
+  set(baby.record(0), f::birth_date, "01012024");
   const Controlled young = control(baby);
   EXPECT_EQ(young.rum_errors, (std::vector<int>{1, 0}));
   EXPECT_EQ(young.age_years, 0);
@@ -693,8 +623,8 @@ TEST(RumControls, AgeOfTheFirstRum) {
   // A blocking entry-date or birth-date error leaves both ages at 0.
   for (const auto& [field, value] :
        std::vector<std::pair<F, std::string>>{{f::entry_date, "30022024"}, {f::birth_date, ""}}) {
-    TestStay blocked = one_rum();
-    set(blocked[0], field, value);
+    test::StayBuilder blocked = one_rum();
+    set(blocked.record(0), field, value);
     const Controlled result = control(blocked);
     EXPECT_EQ(result.rum_errors.size(), 3u);
     EXPECT_EQ(result.age_years, 0);
@@ -726,10 +656,10 @@ TEST(RumControls, AgeInDaysUnderOneYearElseInWholeYears) {
       {"01012001", "01012000", 0, 0, {1, 1, 15}},
   };
   for (const AgeCase& c : cases) {
-    TestStay stay = one_rum();
-    set(stay[0], f::birth_date, std::string(c.birth));
-    set(stay[0], f::entry_date, std::string(c.entry));
-    set(stay[0], f::exit_date, std::string(c.entry));
+    test::StayBuilder stay = one_rum();
+    set(stay.record(0), f::birth_date, std::string(c.birth));
+    set(stay.record(0), f::entry_date, std::string(c.entry));
+    set(stay.record(0), f::exit_date, std::string(c.entry));
     const Controlled result = control(stay);
     EXPECT_EQ(result.rum_errors, c.rum_errors) << c.birth << " " << c.entry;
     EXPECT_EQ(result.age_years, c.years) << c.birth << " " << c.entry;
@@ -772,22 +702,24 @@ TEST(RumControls, ArbitraryBytesAreCheckedWithoutLeavingTheWorkspace) {
     return random() % 4 == 0 ? byte() : common[random() % common.size()];
   };
   for (int round = 0; round < 300; ++round) {
-    TestStay stay;
+    test::StayBuilder stay = no_rum();
     const std::size_t count = 1 + random() % max_rums;
     for (std::size_t r = 0; r < count; ++r) {
-      TestRum rum;
-      if (round % 2 == 0) rum.record = stay.rums.empty() ? well_formed_rum() : stay.rums[0].record;
-      for (char& ch : rum.record.text) {
+      RumRecord record =
+          round % 2 == 0 && stay.rum_count() > 0 ? stay.record(0) : well_formed_rum();
+      for (char& ch : record.text) {
         if (random() % 3 == 0) ch = character();
       }
+      stay.rum(record);
       for (std::size_t k = random() % 4; k > 0; --k) {
-        rum.das.push_back(
-            {character(), character(), character(), character(), character(), character()});
+        stay.das(std::string{character(), character(), character(), character(), character(),
+                             character()});
       }
       for (std::size_t k = random() % 4; k > 0; --k) {
-        rum.procedures.push_back({character(), character(), character(), character()});
+        stay.procedure(std::string{character(), character(), character(), character()});
       }
-      stay.rums.push_back(rum);
+      // The count fields keep the bytes drawn for them, whatever codes the RUM holds.
+      stay.set(f::das_count, record.das_count()).set(f::procedure_count, record.procedure_count());
     }
     StayWorkspace w;
     fill(w, stay);
@@ -815,19 +747,19 @@ TEST(RumControls, DatesHandedOnBetweenRumAreThoseOfAFreshReading) {
                                                "31022024", "0503202A", "  032024", "05031984",
                                                "16062024", "16 62024", "01012025"};
   const auto stay_of = [](std::string chained, std::string birth, std::string later_birth) {
-    TestStay s = two_rums();
-    s.rums.push_back(TestRum{});
-    set(s[0], f::exit_date, chained);
-    set(s[1], f::entry_date, chained);
-    set(s[1], f::exit_date, chained);
-    set(s[2], f::entry_date, chained);
-    set(s[2], f::entry_mode, "6");
-    set(s[2], f::provenance, "1");
-    set(s[1], f::exit_mode, "6");
-    set(s[1], f::destination, "1");
-    set(s[0], f::birth_date, birth);
-    set(s[1], f::birth_date, birth);
-    set(s[2], f::birth_date, later_birth);
+    test::StayBuilder s = two_rums();
+    s.rum(well_formed_rum());
+    set(s.record(0), f::exit_date, chained);
+    set(s.record(1), f::entry_date, chained);
+    set(s.record(1), f::exit_date, chained);
+    set(s.record(2), f::entry_date, chained);
+    set(s.record(2), f::entry_mode, "6");
+    set(s.record(2), f::provenance, "1");
+    set(s.record(1), f::exit_mode, "6");
+    set(s.record(1), f::destination, "1");
+    set(s.record(0), f::birth_date, birth);
+    set(s.record(1), f::birth_date, birth);
+    set(s.record(2), f::birth_date, later_birth);
     return s;
   };
   const auto same = [](const ParsedDate& a, const ParsedDate& b) {
@@ -836,17 +768,17 @@ TEST(RumControls, DatesHandedOnBetweenRumAreThoseOfAFreshReading) {
   for (const std::string& chained : date_forms) {
     for (const std::string& birth : date_forms) {
       for (const std::string& later_birth : {birth, std::string("15061980")}) {
-        const TestStay stay = stay_of(chained, birth, later_birth);
+        const test::StayBuilder stay = stay_of(chained, birth, later_birth);
         // The readings as run_controls makes them, RUM after RUM.
         std::array<RumDates, 3> handed_on;
-        read_dates(stay.rums[0].record, handed_on[0]);
+        read_dates(stay.record(0), handed_on[0]);
         for (std::size_t r = 1; r < 3; ++r) {
-          read_next_dates(stay.rums[r].record, stay.rums[r - 1].record, handed_on[r - 1],
-                          stay.rums[0].record, handed_on[0], handed_on[r]);
+          read_next_dates(stay.record(r), stay.record(r - 1), handed_on[r - 1],
+                          stay.record(0), handed_on[0], handed_on[r]);
         }
         for (std::size_t r = 1; r < 3; ++r) {
           RumDates fresh;
-          read_dates(stay.rums[r].record, fresh);
+          read_dates(stay.record(r), fresh);
           const RumDates& d = handed_on[r];
           const std::string name = '"' + chained + "\" born \"" + birth + "\" / \"" + later_birth +
                                    "\" RUM " + std::to_string(r);
@@ -874,14 +806,14 @@ TEST(RumControls, EachRumLeavesTheDayCountOfItsDates) {
       "01131990", "01011975", "01012200", "01011980", "31129999", "-1032024", "05031984"};
   for (const std::string& first : date_forms) {
     for (const std::string& second : date_forms) {
-      TestStay stay = two_rums();
-      stay.rums.push_back(TestRum{});
-      set(stay[0], f::entry_date, first);
-      set(stay[0], f::exit_date, second);
-      set(stay[1], f::entry_date, second);  // handed on from RUM 0's exit
-      set(stay[1], f::exit_date, first);
-      set(stay[2], f::entry_date, first);
-      set(stay[2], f::exit_date, first);
+      test::StayBuilder stay = two_rums();
+      stay.rum(well_formed_rum());
+      set(stay.record(0), f::entry_date, first);
+      set(stay.record(0), f::exit_date, second);
+      set(stay.record(1), f::entry_date, second);  // handed on from RUM 0's exit
+      set(stay.record(1), f::exit_date, first);
+      set(stay.record(2), f::entry_date, first);
+      set(stay.record(2), f::exit_date, first);
       StayWorkspace w;
       fill(w, stay);
       run_controls(w, today_at(june_15_2024));
@@ -907,11 +839,11 @@ TEST(RumControls, EachRumLeavesTheDayCountOfItsDates) {
     return text;
   };
   for (int round = 0; round < 300; ++round) {
-    TestStay stay = two_rums();
-    set(stay[0], f::entry_date, date());
-    set(stay[0], f::exit_date, date());
-    set(stay[1], f::entry_date, round % 2 == 0 ? std::string(stay[0].exit_date()) : date());
-    set(stay[1], f::exit_date, date());
+    test::StayBuilder stay = two_rums();
+    set(stay.record(0), f::entry_date, date());
+    set(stay.record(0), f::exit_date, date());
+    set(stay.record(1), f::entry_date, round % 2 == 0 ? std::string(stay.record(0).exit_date()) : date());
+    set(stay.record(1), f::exit_date, date());
     StayWorkspace w;
     fill(w, stay);
     run_controls(w, today_at(june_15_2024));

@@ -10,6 +10,7 @@
 
 #include "rsa/rsa_record.h"
 #include "stay/stay_summary.h"
+#include "support/stay_builder.h"
 #include "support/test_files.h"
 
 namespace talven {
@@ -42,19 +43,12 @@ RumRecord base_rum() {
   return rum;
 }
 
-template <typename Code>
-Code code(std::string_view text) {
-  Code c;
-  c.fill(' ');
-  std::copy_n(text.begin(), std::min(text.size(), c.size()), c.begin());
-  return c;
-}
-
 // A stay built by hand as grouping would leave it: grouped without error, lists to be set.
 struct Stay {
   StayLines lines;
   StayWorkspace workspace;
   GroupingResult result;
+  test::StayBuilder builder;  // the RUM and codes, filled into the workspace at each add_rum
 
   Stay() {
     workspace.stay_loaded = true;
@@ -75,23 +69,13 @@ struct Stay {
   void add_rum(RumRecord rum, std::vector<std::string_view> diagnoses,
                std::vector<std::string_view> procedures = {},
                std::string_view clinic = "         ") {
-    auto r = static_cast<std::size_t>(workspace.rum_count);
-    char count[8];
-    std::snprintf(count, sizeof count, "%02d", static_cast<int>(diagnoses.size() - 2) % 100);
-    set(rum, rum_field::das_count, count);
-    std::snprintf(count, sizeof count, "%02d", static_cast<int>(procedures.size()) % 100);
-    set(rum, rum_field::procedure_count, count);
-    workspace.rums[r] = rum;
-    workspace.diagnosis_start[r] = static_cast<int16_t>(workspace.diagnosis_codes.size());
-    for (auto d : diagnoses) workspace.diagnosis_codes.push_back(code<DiagnosisCode>(d));
-    workspace.procedure_start[r] = static_cast<int16_t>(workspace.procedure_codes.size());
-    for (auto p : procedures) workspace.procedure_codes.push_back(code<ProcedureCode>(p));
+    const std::size_t r = builder.rum_count();
+    builder.rum(rum).dp(diagnoses.at(0)).dr(diagnoses.at(1));
+    for (std::size_t k = 2; k < diagnoses.size(); ++k) builder.das(diagnoses[k]);
+    for (auto p : procedures) builder.procedure(p);
+    builder.fill(workspace);
     workspace.rum_length_of_stay[r] =
         3;  // the length the main unit choice gives 1 to 4 February; tests change it
-    ++workspace.rum_count;
-    workspace.diagnosis_start[r + 1] = static_cast<int16_t>(workspace.diagnosis_codes.size());
-    workspace.procedure_start[r + 1] = static_cast<int16_t>(workspace.procedure_codes.size());
-    workspace.procedure_total = static_cast<int16_t>(workspace.procedure_codes.size());
 
     StayLine& line = lines.slots[static_cast<std::size_t>(lines.count++)];
     line.format_code = 5;
@@ -500,29 +484,30 @@ TEST(WriteRsa, WritesABlockedStayFromItsRumAsTheyStand) {
   EXPECT_EQ(w.counters.diff_ghm_cm90, 1);
 }
 
-// An A05 line without prefix zone content, with its DAS, ignored entries and procedures.
-std::string a05_line(std::string_view rss, std::string_view entry, std::string_view exit,
+// The A05 line of a RUM of unit 0303 (born 1 January 2024, DP P071), with its entry and exit
+// modes, its score, `das` DAS Q211 and `procedures` procedures N122.
+std::string rum_line(std::string_view rss, std::string_view entry, std::string_view exit,
                      std::string_view modes, std::string_view score, int das, int procedures) {
-  std::string line = "987654321A05";
-  line += rss;
-  line += std::string(16, ' ');
-  line += "01012024" "2" "0303";
-  line += entry;
-  line += modes.substr(0, 1);
-  line += "5";
-  line += exit;
-  line += modes.substr(1, 1);
-  line += "9";
-  line += "2A004" "3500" "02";
-  char counts[8];
-  std::snprintf(counts, sizeof counts, "%02d00%02d", das, procedures);
-  line += counts;
-  line += "P071    " "        ";
-  line += score;
-  line += std::string(15, ' ');
-  for (int i = 0; i < das; ++i) line += "Q211    ";
-  for (int i = 0; i < procedures; ++i) line += "N122";
-  return line;
+  return test::a05_line({
+      .finess = "987654321",
+      .rss = std::string(rss),
+      .birth = "01012024",
+      .unit = "0303",
+      .entry = std::string(entry),
+      .exit = std::string(exit),
+      .entry_mode = modes[0],
+      .provenance = '5',
+      .exit_mode = modes[1],
+      .destination = '9',
+      .sex = '2',
+      .postcode = "2A004",
+      .weight = "3500",
+      .seances = "02",
+      .dp = "P071",
+      .score = std::string(score),
+      .das = std::vector<std::string>(static_cast<std::size_t>(das), "Q211"),
+      .procedures = std::vector<std::string>(static_cast<std::size_t>(procedures), "N122"),
+  });
 }
 
 TEST(WriteRsa, WritesAStayFailedBeforeTheWorkspaceFillFromItsLines) {
@@ -536,8 +521,8 @@ TEST(WriteRsa, WritesAStayFailedBeforeTheWorkspaceFillFromItsLines) {
   stay.set_result("90", "910", "08");
   stay.result.version = {'\0', '\0', '\0'};
   stay.lines.count = 2;
-  const std::string first = a05_line("7654321", "01012024", "03012024", "00", "040", 1, 1);
-  const std::string last = a05_line("7654321", "03012024", "07012024", "88", "007", 0, 0);
+  const std::string first = rum_line("7654321", "01012024", "03012024", "00", "040", 1, 1);
+  const std::string last = rum_line("7654321", "03012024", "07012024", "88", "007", 0, 0);
   stay.lines.slots[0].text = first;
   stay.lines.slots[1].text = last;
   stay.lines.slots[0].clinic_grouping = blank_clinic_grouping;

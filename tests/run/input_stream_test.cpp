@@ -36,9 +36,9 @@ TEST(LineRecognition, LengthFormulaAndCountFields) {
       {"A04 one less", a04_25.substr(0, a04_25.size() - 1), 59, nullptr},
       {"A05 exact", a05_155, 5, &RunCounters::a05_lines},
       {"A05 one more", a05_155 + ".", 59, nullptr},
-      {"B04 exact", b_line("CLINIC.GH", "B04", a04("0000001", 1, 1)), 4, &RunCounters::b04_lines},
-      {"B04 one more", b_line("CLINIC.GH", "B04", a04("0000001", 1, 1) + "."), 59, nullptr},
-      {"B05 exact", b_line("CLINIC.GH", "B05", a05("0000001", 2, 1, 3)), 5,
+      {"B04 exact", b_line("CLINIC.GH", a04("0000001", 1, 1)), 4, &RunCounters::b04_lines},
+      {"B04 one more", b_line("CLINIC.GH", a04("0000001", 1, 1) + "."), 59, nullptr},
+      {"B05 exact", b_line("CLINIC.GH", a05("0000001", 2, 1, 3)), 5,
        &RunCounters::b05_lines},
       {"blank counts read 0", with(line_of("A04", "0000001", 101), 85, "    "), 4,
        &RunCounters::a04_lines},
@@ -81,7 +81,7 @@ TEST(LineRecognition, LengthFormulaAndCountFields) {
 TEST(LineRecognition, BLinesLoseTheirPrefixAndKeepTheClinicGrouping) {
   // Counts 02, 01 and 03 at positions 91, 93 and 95: 131 + 8 x 3 + 4 x 3 = 167 characters.
   const std::string a_part = a05("0000042", 2, 1, 3);
-  const std::string b = b_line("AB01234CD", "B05", a_part);
+  const std::string b = b_line("AB01234CD", a_part);
   ASSERT_EQ(b.size(), 167u);
   ASSERT_EQ(b.substr(91, 6), "020103");
 
@@ -170,7 +170,7 @@ std::string rejection(std::string_view finess, int line_number, std::string_view
 const std::string header_copy = std::string(test::test_header) + "\r\n";
 
 TEST(InputStream, OneLineIsOneStayAndGivesTheRunsFiness) {
-  const std::string line = b_line("CLINIC.GH", "B04", with(a04("0000001"), 0, "987654321"));
+  const std::string line = b_line("CLINIC.GH", with(a04("0000001"), 0, "987654321"));
   StreamRun run = run_stream(lines_lf(test::test_header, line));
   ASSERT_EQ(run.stays.size(), 1u);
   EXPECT_EQ(run.stays[0].texts, std::vector<std::string>{line.substr(12)});
@@ -251,7 +251,7 @@ TEST(InputStream, StaysOfLongLinesSurviveTheReadersRefills) {
     for (int i = 0; i < count; ++i) {
       const std::string a = with(a05(rss, 99, 80, 50 - i), 150, std::to_string(s * 100 + i));
       const bool b = (s + i) % 3 == 0;
-      std::string line = b ? b_line("CLINIC.GH", "B05", a) : a;
+      std::string line = b ? b_line("CLINIC.GH", a) : a;
       if ((s + i) % 4 == 1) line.resize(1998, '.');  // wrong length: kept, with code 59
       input += line + ((s + i) % 2 == 0 ? "\r\n" : "\n");
       texts.push_back(b ? line.substr(12) : line);

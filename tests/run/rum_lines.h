@@ -1,11 +1,10 @@
 #pragma once
-// Input lines for the run's tests: RUM lines of a given tag, RSS number and length, with the
-// count fields that make their length correct or not.
-#include <cstdio>
+// Input lines for the run's tests: lines of a given tag, RSS number and length, and the lines of
+// clean RUM with the counts that make their length correct.
 #include <string>
 #include <string_view>
 
-#include "stay/line_layout.h"
+#include "support/stay_builder.h"
 
 namespace talven::test {
 
@@ -22,12 +21,6 @@ inline std::string with(std::string line, std::size_t pos, std::string_view text
   return line;
 }
 
-inline std::string two_digits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", value);
-  return text;
-}
-
 // A line of `length` characters: FINESS at 0, `tag` at 9, `rss` at 12, '.' everywhere else (a
 // count field of dots reads 0).
 inline std::string line_of(std::string_view tag, std::string_view rss, std::size_t length) {
@@ -39,27 +32,22 @@ inline std::string line_of(std::string_view tag, std::string_view rss, std::size
   return line;
 }
 
-// Lines of correct length for their counts, at the positions of their tag's layout.
+// A clean RUM (the one builder's RumFields) of RSS number `rss` with `das` DAS, `ignored`
+// ignored entries (format 2000 only) and `procedures` procedures, and its A04 and A05 lines, of
+// the length their counts call for.
+inline RumFields rum_with(std::string_view rss, int das, int ignored, int procedures) {
+  RumFields rum;
+  rum.rss = std::string(rss);
+  rum.das.assign(static_cast<std::size_t>(das), "A01");
+  rum.ignored.assign(static_cast<std::size_t>(ignored), "");
+  rum.procedures.assign(static_cast<std::size_t>(procedures), "P001");
+  return rum;
+}
 inline std::string a04(std::string_view rss, int das = 0, int procedures = 0) {
-  const RumLayout counts{RumVersion::a04, das, 0, procedures};
-  std::string line = line_of("A04", rss, static_cast<std::size_t>(line_length(layout_a04, counts)));
-  put(line, layout_a04.das_count, two_digits(das));
-  put(line, layout_a04.procedure_count, two_digits(procedures));
-  return line;
+  return a04_line(rum_with(rss, das, 0, procedures));
 }
-
 inline std::string a05(std::string_view rss, int das = 0, int ignored = 0, int procedures = 0) {
-  const RumLayout counts{RumVersion::a05, das, ignored, procedures};
-  std::string line = line_of("A05", rss, static_cast<std::size_t>(line_length(layout_a05, counts)));
-  put(line, layout_a05.das_count, two_digits(das));
-  put(line, layout_a05.ignored_count, two_digits(ignored));
-  put(line, layout_a05.procedure_count, two_digits(procedures));
-  return line;
-}
-
-// A B line: the clinic's 9 characters, the B tag, then the A-shaped line.
-inline std::string b_line(std::string_view clinic, std::string_view tag, std::string_view a_line) {
-  return std::string(clinic) + std::string(tag) + std::string(a_line);
+  return a05_line(rum_with(rss, das, ignored, procedures));
 }
 
 // Lines joined with LF line ends, each line ended.

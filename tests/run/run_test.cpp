@@ -396,9 +396,9 @@ std::string random_line(std::mt19937& random) {
     case 1:
       return test::a05(rss, count(random), count(random), count(random));
     case 2:
-      return test::b_line("CLINIC.GH", "B04", a04(rss, count(random), count(random)));
+      return test::b_line("CLINIC.GH", a04(rss, count(random), count(random)));
     case 3:
-      return test::b_line("CLINIC.GH", "B05", test::a05(rss, count(random), 0, count(random)));
+      return test::b_line("CLINIC.GH", test::a05(rss, count(random), 0, count(random)));
     case 4:
       return test::with(a04(rss), 85, "-1");
     case 5:
@@ -490,7 +490,8 @@ int write_long_input(const std::string& path, int line_count) {
   const std::string unknown = line_of("???", "UNKNOWN", 101);
   int written = 0;
   for (int block = 0; written < line_count; ++block) {
-    const std::string rss = test::two_digits(block % 100) + std::to_string(10000 + block % 80000);
+    const std::string rss =
+        std::to_string(100 + block % 100).substr(1) + std::to_string(10000 + block % 80000);
     const std::string big_stay_line = a04(rss, 2, 1);
     for (int i = 0; i < 30 && written < line_count; ++i, ++written) out << big_stay_line << "\r\n";
     for (int i = 0; i < 8 && written < line_count; ++i, ++written) {

@@ -91,6 +91,7 @@ class StayBuilder {
 
   std::size_t rum_count() const { return rums_.size(); }
   RumRecord& record(std::size_t r) { return rums_[r].record; }
+  const RumRecord& record(std::size_t r) const { return rums_[r].record; }
 
   // Fills rum_count, the records, the code arrays, the start indexes, the info arrays, and gives
   // the lists storage for the totals with counts 0. Ages and errors are left to the test.
