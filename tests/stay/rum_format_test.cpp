@@ -7,6 +7,7 @@
 
 #include "stay/rum_conversion.h"
 #include "stay/rum_record.h"
+#include "support/stay_builder.h"
 
 namespace talven {
 namespace {
@@ -178,6 +179,31 @@ TEST(RumFormat, Format2000DropsIgnoredEntriesAndStripsTrailingPlus) {
   ConvertedRum unprefixed = convert(without_prefix(line, "005"));
   unprefixed.replace(9, 3, "A05");
   EXPECT_EQ(unprefixed, out);
+}
+
+// The tests build a RUM either as its line or as its record: the conversion of the line must give
+// the record, in both formats, for fields of every width filled (the DR exists in format 2000
+// only, the X flag in format 97 only).
+TEST(RumFormat, ATestRumsLineConvertsToItsRecord) {
+  const test::RumFields full{.finess = "987654321", .rss = "7654321", .birth = "15031978",
+                             .unit = "0A1Z", .entry = "01022024", .exit = "09022024",
+                             .entry_mode = '6', .provenance = '1', .exit_mode = '7',
+                             .destination = '4', .sex = '2', .postcode = "2A004", .weight = "3500",
+                             .seances = "12", .dp = "K359", .score = "042",
+                             .das = {"E119", "I10"}, .procedures = {"N122"}};
+  for (const test::RumFields& rum : {test::RumFields{}, full}) {
+    test::RumFields format_2000 = rum;
+    format_2000.dr = "Z511";
+    format_2000.ignored = {"Q21"};
+    const ConvertedRum a05 = convert(test::a05_line(format_2000));
+    EXPECT_EQ(a05.substr(0, rum_record_size),
+              std::string_view(test::rum_record(format_2000, "A05").text.data(), rum_record_size));
+    test::RumFields format_97 = rum;
+    format_97.x_flag = 'X';
+    const ConvertedRum a04 = convert(test::a04_line(format_97));
+    EXPECT_EQ(a04.substr(0, rum_record_size),
+              std::string_view(test::rum_record(format_97, "A04").text.data(), rum_record_size));
+  }
 }
 
 TEST(RumFormat, StripTrailingPlusOnlyWhenTheLastCharacterIsSet) {
