@@ -68,9 +68,10 @@ FixedTimeSetting fixed_time_setting(const char** text) {
   return parse_fixed_time(value, ignored) ? FixedTimeSetting::valid : FixedTimeSetting::invalid;
 }
 
-LocalTime system_local_time() {
+LocalTime system_local_time(LastLocalTime& last) {
   LocalTime result;
 #ifdef _WIN32
+  (void)last;  // GetLocalTime converts nothing that a reading could keep
   SYSTEMTIME parts{};
   GetLocalTime(&parts);
   result.year = parts.wYear;
@@ -82,23 +83,10 @@ LocalTime system_local_time() {
   result.weekday = parts.wDayOfWeek;
   return result;
 #else
-  // The clock is asked once per stay and localtime_r converts the time zone on every call: the
-  // conversion of the last second asked is kept and reused while the second lasts.
-  struct Conversion {
-    bool done = false;
-    std::time_t time = 0;
-    std::tm parts{};
-  };
-  thread_local Conversion last;
   const std::time_t now = std::time(nullptr);
-  if (!last.done || last.time != now) {
-    std::tm converted{};
-    if (localtime_r(&now, &converted) == nullptr) return result;
-    last.parts = converted;
-    last.time = now;
-    last.done = true;
-  }
-  const std::tm& parts = last.parts;
+  if (last.kept && last.second == static_cast<long long>(now)) return last.time;
+  std::tm parts{};
+  if (localtime_r(&now, &parts) == nullptr) return result;
   result.year = parts.tm_year + 1900;
   result.month = parts.tm_mon + 1;
   result.day = parts.tm_mday;
@@ -106,6 +94,7 @@ LocalTime system_local_time() {
   result.minute = parts.tm_min;
   result.second = parts.tm_sec;
   result.weekday = parts.tm_wday;
+  last = {true, static_cast<long long>(now), result};
   return result;
 #endif
 }

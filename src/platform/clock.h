@@ -25,8 +25,18 @@ enum class FixedTimeSetting {
 // What TALVEN_NOW holds; `text` receives its value when it is set.
 FixedTimeSetting fixed_time_setting(const char** text);
 
-// The system clock's local time, asked now.
-LocalTime system_local_time();
+// The local time of the last second the system clock was asked for, kept by its reader: the
+// conversion to local time reads the time zone on every call, and the clock is asked once per
+// stay.
+struct LastLocalTime {
+  bool kept = false;
+  long long second = 0;  // seconds since the epoch
+  LocalTime time;
+};
+
+// The system clock's local time, asked now; converted again only when the second differs from
+// the one `last` keeps.
+LocalTime system_local_time(LastLocalTime& last);
 
 // The clock as one run reads it: TALVEN_NOW is looked up once, when the clock is made (a run
 // does not change its environment), and the system clock is asked on every now(). Asking the
@@ -35,11 +45,12 @@ class RunClock {
  public:
   RunClock();
   // Defined here: the pipeline asks it for every stay, and with TALVEN_NOW set it is one copy.
-  LocalTime now() const { return fixed_ ? fixed_time_ : system_local_time(); }
+  LocalTime now() { return fixed_ ? fixed_time_ : system_local_time(last_); }
 
  private:
   bool fixed_ = false;
   LocalTime fixed_time_;
+  LastLocalTime last_;
 };
 
 }  // namespace talven
