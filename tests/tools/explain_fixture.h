@@ -7,12 +7,29 @@
 
 #include "explain_json.h"
 #include "support/stay_builder.h"
+#include "stay/line_layout.h"
+#include "stay/rum_record.h"
 #include "support/test_files.h"
 
 namespace talven::test {
 
 inline constexpr const char* explain_now = "2024-06-01 10:00";
 inline constexpr std::string_view explain_header = "HEADER...042..0102202431122024";
+
+// Where a RUM field lies in an "A04" line of a04_line(): a format-97 line holds its record's
+// fields at the record's offsets, moved past the prefix zone by the tag's layout.
+constexpr std::size_t a04_at(RumField field) { return layout_a04.at(field.offset); }
+inline constexpr std::size_t birth_at = a04_at(rum_field::birth_date);
+inline constexpr std::size_t entry_at = a04_at(rum_field::entry_date);
+inline constexpr std::size_t postcode_at = a04_at(rum_field::postcode);
+inline constexpr std::size_t x_flag_at = a04_at(rum_field::x_flag);
+static_assert(birth_at == 35 && entry_at == 48 && x_flag_at == 69 && postcode_at == 70);
+
+// `line` with `text` written over it from `position`.
+inline std::string with(std::string line, std::size_t position, std::string_view text) {
+  line.replace(position, text.size(), text);
+  return line;
+}
 
 // Lines 1 to 32 of an input that exercises the input stream: a clean stay (RSS 0000011); a line
 // (0000012) dropped with the line of unknown tag after it; a line too short (0000013); a line

@@ -18,14 +18,10 @@ using test::chained;
 using test::Json;
 using test::RumFields;
 
-constexpr std::size_t entry_at = 48;     // positions in a format-97 line
-constexpr std::size_t postcode_at = 70;
-constexpr std::size_t x_flag_at = 69;
-
-std::string with(std::string line, std::size_t position, const std::string& text) {
-  line.replace(position, text.size(), text);
-  return line;
-}
+using test::entry_at;
+using test::postcode_at;
+using test::with;
+using test::x_flag_at;
 
 // Lines 1 to 9: a clean stay (0000001); a stay with two warnings, 81 and 79 (0000002); a stay
 // of two RUM of sex 3, 17 on each (0000003); an impossible entry date, 21, with the postcode

@@ -18,17 +18,11 @@ using test::chained;
 using test::Json;
 using test::RumFields;
 
-// `text` written over `line` at `position` (positions of a format-97 line).
-std::string with(std::string line, std::size_t position, const std::string& text) {
-  line.replace(position, text.size(), text);
-  return line;
-}
-
-// Positions in a format-97 line.
-constexpr std::size_t birth_at = 35;
-constexpr std::size_t entry_at = 48;
-constexpr std::size_t postcode_at = 70;
-constexpr std::size_t x_flag_at = 69;
+using test::birth_at;
+using test::entry_at;
+using test::postcode_at;
+using test::with;
+using test::x_flag_at;
 
 // The one stay of a run's output.
 Json only_stay(const test::ToolRun& run) {
