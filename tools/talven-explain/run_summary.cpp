@@ -1,7 +1,6 @@
 #include "run_summary.h"
 
 #include <algorithm>
-#include <bitset>
 
 namespace talven::explain {
 namespace {
@@ -76,19 +75,11 @@ void RunSummary::add(const StayExplanation& stay) {
     if (line.clinic_grouping != blank_clinic_grouping) clinic_lines = true;
   }
 
-  // The codes met in this stay, as bits (codes are 1 to 99).
-  std::bitset<128> codes;
-  for (const ErrorFacts& error : stay.errors) {
-    if (error.kind != ErrorKind::rum) continue;
+  for_each_rum_error(stay.errors, [this](const ErrorFacts& error, bool first_of_code) {
     ErrorCount& count = rum_errors[error.code];
     ++count.errors;
-    if (error.code < 0 || error.code >= 128) {
-      ++count.stays;  // no code of the controls: counted as met once
-    } else if (!codes.test(static_cast<std::size_t>(error.code))) {
-      codes.set(static_cast<std::size_t>(error.code));
-      ++count.stays;
-    }
-  }
+    if (first_of_code) ++count.stays;
+  });
   const bool any_rum_error = std::any_of(stay.errors.begin(), stay.errors.end(),
                                          [](const ErrorFacts& e) { return e.kind == ErrorKind::rum; });
   if (stay.outcome != Outcome::grouped || !stay.wants_record) return;

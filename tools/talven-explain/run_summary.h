@@ -4,6 +4,7 @@
 // clinic's grouping and the RSS numbers met in more than one stay. Facts only; explain_format
 // prints them.
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -22,6 +23,24 @@ struct ErrorCount {
   long errors = 0;  // recordings of the code
   long stays = 0;   // stays that have it at least once
 };
+
+// Calls `count(error, first_of_code)` for every `rum` error of a stay, in recording order;
+// `first_of_code` is true for the first error of its code in the stay (and for every error whose
+// code no control sets, each counted as met once), so that `ErrorCount::stays` counts stays.
+template <class Count>
+void for_each_rum_error(const std::vector<ErrorFacts>& errors, Count&& count) {
+  std::bitset<128> codes;  // the codes of the controls are 1 to 99
+  for (const ErrorFacts& error : errors) {
+    if (error.kind != ErrorKind::rum) continue;
+    bool first = true;
+    if (error.code >= 0 && error.code < 128) {
+      const auto bit = static_cast<std::size_t>(error.code);
+      first = !codes.test(bit);
+      codes.set(bit);
+    }
+    count(error, first);
+  }
+}
 
 // One RSS number carried by several stays, with the lines of each.
 struct DuplicateFacts {

@@ -1,7 +1,6 @@
 #include "report_collector.h"
 
 #include <algorithm>
-#include <bitset>
 #include <sstream>
 #include <tuple>
 #include <utility>
@@ -10,6 +9,7 @@
 #include "controls/dates.h"
 #include "controls/rum_error_labels.h"
 #include "rsa/rsa_record.h"
+#include "run_summary.h"
 #include "error_fields.h"
 #include "explain_format.h"
 #include "explain_labels.h"
@@ -384,13 +384,11 @@ void ReportCollector::count(const Counted& c) {
     }
   }
 
-  std::bitset<100> codes_seen;
-  for (const ErrorFacts& error : stay.errors) {
-    if (error.kind != ErrorKind::rum || error.code < 0 || error.code >= 100) continue;
-    const auto code = static_cast<std::size_t>(error.code);
-    ++data_.rum_errors[code].errors;
-    if (!codes_seen.test(code)) ++data_.rum_errors[code].stays;
-    codes_seen.set(code);
+  explain::for_each_rum_error(stay.errors, [&](const ErrorFacts& error, bool first_of_code) {
+    if (error.code < 0 || error.code >= 100) return;
+    explain::ErrorCount& count = data_.rum_errors[static_cast<std::size_t>(error.code)];
+    ++count.errors;
+    if (first_of_code) ++count.stays;
     const std::string_view unit = unit_of_rum(c.pending, error.rum);
     UnitCount* counts = nullptr;
     if (auto found = data_.units.find(unit); found != data_.units.end()) {
@@ -402,7 +400,7 @@ void ReportCollector::count(const Counted& c) {
       ++data_.other_unit_count;
     }
     ++(is_blocking(error.code) ? counts->blocking : counts->warnings);
-  }
+  });
 }
 
 // The comparison talven made for a stay that got an RSA record, told by what it counted.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "run_summary.h"
 
 namespace talven::report {
 
@@ -47,10 +48,8 @@ struct LogFigures {
   std::optional<LogFigure> diff_return_code;
 };
 
-struct ErrorCount {
-  long errors = 0;
-  long stays = 0;
-};
+// Errors of one code and the stays that have it, counted as talven-explain's summary counts them.
+using ErrorCount = explain::ErrorCount;
 
 struct UnitCount {
   long blocking = 0;
