@@ -78,32 +78,39 @@ std::uint64_t minus_or_zero(std::uint64_t value, std::uint64_t less) {
 void platform_detail::set_writer_thread(WriterThread setting) { writer_setting = setting; }
 
 bool WriteQueue::start(std::span<TextOutput* const> files) {
-  if (running()) return false;
-  const platform_detail::WriterThread setting = writer_setting.load();
-  if (setting == platform_detail::WriterThread::never) return false;
-  if (setting == platform_detail::WriterThread::automatic && usable_cores() < 2) return false;
-  files_.clear();
+  using platform_detail::WriterThread;
+  if (attached()) return false;
+  const WriterThread setting = writer_setting.load();
+  if (setting == WriterThread::no_queue) return false;
+  const bool threaded = setting == WriterThread::always ||
+                        (setting == WriterThread::automatic && usable_cores() >= 2);
+  std::vector<TextOutput*> open;
   for (TextOutput* file : files) {
-    if (file->is_open()) files_.push_back(file);
+    if (file->is_open()) open.push_back(file);
   }
-  if (files_.empty()) return false;
+  if (open.empty()) return false;
   try {
     if (!bytes_) bytes_ = std::make_unique_for_overwrite<char[]>(ring_bytes);
+  } catch (const std::bad_alloc&) {
+    return false;  // the files write each operation at once
+  }
+  files_ = std::move(open);
+  if (threaded) {
+    try {
 #ifndef __linux__
-    thread_ = std::thread([this] { writer_loop(); });
+      thread_ = std::thread([this] { writer_loop(); });
 #else
-    std::vector<int> kept;
-    for (TextOutput* file : files_) kept.push_back(file->handle_);
-    thread_ = std::thread([this, kept = std::move(kept)] {
-      keep_only_descriptors(kept);
-      writer_loop();
-      close_descriptors(kept);
-    });
+      std::vector<int> kept;
+      for (TextOutput* file : files_) kept.push_back(file->handle_);
+      thread_ = std::thread([this, kept = std::move(kept)] {
+        keep_only_descriptors(kept);
+        writer_loop();
+        close_descriptors(kept);
+      });
 #endif
-  } catch (const std::exception&) {
-    // No thread (or no memory for the ring): the files write on the caller's thread.
-    files_.clear();
-    return false;
+    } catch (const std::exception&) {
+      // No thread: the caller's thread carries out the queue.
+    }
   }
   failure_flags_.clear();
   for (TextOutput* file : files_) {
@@ -115,13 +122,23 @@ bool WriteQueue::start(std::span<TextOutput* const> files) {
 }
 
 void WriteQueue::finish() {
-  if (!thread_.joinable()) return;
+  if (!attached()) return;
+  if (!thread_.joinable()) {
+    carry_out_here();
+    detach();
+    return;
+  }
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
     writer_wake_.notify_one();
   }
   thread_.join();
+  detach();
+  stopping_ = false;
+}
+
+void WriteQueue::detach() {
   for (std::size_t k = 0; k < files_.size(); ++k) {
     TextOutput& file = *files_[k];
     file.queue_ = nullptr;
@@ -129,7 +146,6 @@ void WriteQueue::finish() {
     if (file.failed() && file.failure_flag_ != nullptr) *file.failure_flag_ = true;
   }
   files_.clear();
-  stopping_ = false;
 }
 
 char* WriteQueue::room(std::size_t size) {
@@ -142,10 +158,15 @@ char* WriteQueue::room(std::size_t size) {
   if (pushed - done_seen_ >= slot_count || end - released_after(done_seen_) > ring_bytes) {
     done_seen_ = done_.load(std::memory_order_acquire);
     if (pushed - done_seen_ >= slot_count || end - released_after(done_seen_) > ring_bytes) {
-      // Full: the caller sleeps until half of the operations and half of the bytes are free
-      // (more than this room needs, since a room takes at most a quarter of the bytes).
-      wait_for(minus_or_zero(pushed, slot_count / 2),
-               std::max(minus_or_zero(end, ring_bytes), minus_or_zero(head_, ring_bytes / 2)));
+      if (!running()) {
+        // Full, and no writer thread: the caller carries out the whole queue.
+        carry_out_here();
+      } else {
+        // Full: the caller sleeps until half of the operations and half of the bytes are free
+        // (more than this room needs, since a room takes at most a quarter of the bytes).
+        wait_for(minus_or_zero(pushed, slot_count / 2),
+                 std::max(minus_or_zero(end, ring_bytes), minus_or_zero(head_, ring_bytes / 2)));
+      }
     }
   }
   room_start_ = start;
@@ -165,7 +186,17 @@ void WriteQueue::push(TextOutput& file, Operation operation, std::size_t size) {
 }
 
 void WriteQueue::wait_until_empty() {
-  if (running()) wait_for(pushed_here_, head_);
+  if (running()) {
+    wait_for(pushed_here_, head_);
+  } else {
+    carry_out_here();
+  }
+}
+
+void WriteQueue::carry_out_here() {
+  std::uint64_t done = done_.load(std::memory_order_relaxed);
+  carry_out_until(done, pushed_here_);
+  done_seen_ = done;
 }
 
 void WriteQueue::wake_writer() {
@@ -205,24 +236,28 @@ void WriteQueue::writer_loop() {
       if (pushed_.load() == done && stopping_) return;
       continue;
     }
-    for (; done != available; ++done) {
-      const Slot& slot = slots_[done % slot_count];
-      // After a failure, the operations of later stays are dropped.
-      if (!writer_failed_ || slot.stay == failed_stay_) {
-        carry_out(slot);
-        if (writer_failed_ && !failed_.load(std::memory_order_relaxed)) [[unlikely]] {
-          failed_stay_ = slot.stay;
-          failed_.store(true, std::memory_order_release);
-        }
+    carry_out_until(done, available);
+  }
+}
+
+void WriteQueue::carry_out_until(std::uint64_t& done, std::uint64_t available) {
+  for (; done != available; ++done) {
+    const Slot& slot = slots_[done % slot_count];
+    // After a failure, the operations of later stays are dropped.
+    if (!writer_failed_ || slot.stay == failed_stay_) {
+      carry_out(slot);
+      if (writer_failed_ && !failed_.load(std::memory_order_relaxed)) [[unlikely]] {
+        failed_stay_ = slot.stay;
+        failed_.store(true, std::memory_order_release);
       }
-      // The slot is the caller's again once done_ counts it: nothing is read from it after.
-      const std::uint64_t end = slot.start + slot.size;
-      done_.store(done + 1);
-      if (caller_waiting_.load() && done + 1 >= wanted_done_.load() &&
-          end >= wanted_released_.load()) [[unlikely]] {
-        { std::lock_guard lock(mutex_); }
-        caller_wake_.notify_one();
-      }
+    }
+    // The slot is the caller's again once done_ counts it: nothing is read from it after.
+    const std::uint64_t end = slot.start + slot.size;
+    done_.store(done + 1);
+    if (caller_waiting_.load() && done + 1 >= wanted_done_.load() &&
+        end >= wanted_released_.load()) [[unlikely]] {
+      { std::lock_guard lock(mutex_); }
+      caller_wake_.notify_one();
     }
   }
 }

@@ -20,8 +20,14 @@
 // finish() (also called by the destructor and by the close() of any attached file) waits until
 // every operation has been carried out, stops the thread and gives the files back to the
 // caller's thread: from then on they write synchronously, from the state the last operation
-// left. Where the machine lets the process use only one core, or no thread can be started, the
-// files are never attached and write on the caller's thread throughout.
+// left.
+//
+// Where the machine lets the process use only one core, or no thread can be started, there is
+// no writer thread: the queue is the same, and the caller's own thread carries out everything it
+// holds whenever it is full, when it is waited for and at finish(). The stays are then grouped
+// by the hundred between the writes of their records, which keeps the grouping's code and data
+// and the system's write path each in the processor's caches for longer than one stay; the
+// files and their failures are the same.
 #include <atomic>
 #include <array>
 #include <condition_variable>
@@ -39,8 +45,11 @@ class TextOutput;
 
 namespace platform_detail {
 // Whether a writer thread is used: by the number of cores the process may run on (the default),
-// always (even on one core), or never. A setting for tests.
-enum class WriterThread { automatic, always, never };
+// always (even on one core), or never: the queue carried out by the caller's thread (as on one
+// core). With `no_queue` there is no queue either: every operation is carried out when it is
+// made, so that the file holds each record as soon as it is written (talven-explain reads them
+// back), and a run is made exactly as a plain one-thread writer makes it (the tests' reference).
+enum class WriterThread { automatic, always, never, no_queue };
 void set_writer_thread(WriterThread setting);
 }  // namespace platform_detail
 
@@ -55,11 +64,12 @@ class WriteQueue {
   WriteQueue& operator=(const WriteQueue&) = delete;
   ~WriteQueue() { finish(); }
 
-  // Attaches the open files to a new writer thread; false (nothing attached) when the writer
-  // thread is not to be used or cannot be started.
+  // Attaches the open files to the queue, and to a new writer thread when one is to be used and
+  // can be started; false (nothing attached) when there is no file or no memory for the queue.
   bool start(std::span<TextOutput* const> files);
   // Waits for every operation to be carried out, stops the thread and detaches the files.
   void finish();
+  bool attached() const { return !files_.empty(); }
   bool running() const { return thread_.joinable(); }
 
   // The operations handed over from now on are those of the next stay.
@@ -100,7 +110,12 @@ class WriteQueue {
   };
 
   void writer_loop();
+  // Carries out the operations from `done` up to `available`, with the rule after a failure.
+  void carry_out_until(std::uint64_t& done, std::uint64_t available);
   void carry_out(const Slot& slot);
+  // Without a writer thread: the caller's thread carries out every operation handed over.
+  void carry_out_here();
+  void detach();
   // Blocks the caller until the writer has carried out `operations` and freed the bytes up to
   // `bytes`.
   void wait_for(std::uint64_t operations, std::uint64_t bytes);

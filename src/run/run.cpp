@@ -254,7 +254,8 @@ int run_sequence(int argc, char** argv, StayHandler& handler, InputObserver* inp
   if (int status = check_grouping_tables(run); status != 0) return status;
 
   // From the header line on, the files are written by the writer thread while this one reads
-  // and groups the stays (on one thread where the machine gives one core).
+  // and groups the stays (where the machine gives one core, by this thread between turns of
+  // grouping).
   const std::array<TextOutput*, 5> files = {&run.output, &run.errors, &run.differences, &run.log,
                                             &run.history};
   run.writer.start(files);

@@ -2,7 +2,8 @@
 // file named by TALVEN_TEST_WRITE_FAULT failing as it says: "NAME:N" takes N bytes and then fails
 // with a full disk (mid-record when N falls inside one), "NAME:close" fails at the close; and
 // with the writer thread chosen by TALVEN_TEST_WRITER: "thread" uses it whatever the number of
-// cores, "single" writes every file on the grouping thread (unset: talven's own choice).
+// cores, "batched" has the grouping thread carry out the queue (as on one core), "single" writes
+// every operation when it is made, without the queue (unset: talven's own choice).
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -29,9 +30,10 @@ int main(int argc, char** argv) {
   if (const char* mode = std::getenv("TALVEN_TEST_WRITER"); mode != nullptr) {
     using talven::platform_detail::WriterThread;
     const std::string_view setting = mode;
-    talven::platform_detail::set_writer_thread(setting == "thread"   ? WriterThread::always
-                                               : setting == "single" ? WriterThread::never
-                                                                     : WriterThread::automatic);
+    talven::platform_detail::set_writer_thread(setting == "thread"    ? WriterThread::always
+                                               : setting == "batched" ? WriterThread::never
+                                               : setting == "single"  ? WriterThread::no_queue
+                                                                      : WriterThread::automatic);
   }
   talven::GroupingStayHandler handler;
   return talven::talven_program(argc, argv, handler, talven::RunDirectoryRule::executable_directory);

@@ -1,5 +1,6 @@
 // The writer thread changes when the bytes reach the files, never which bytes: each run below is
-// made twice, once with the writer thread and once on the grouping thread alone, and the output
+// made three times, with the writer thread, with the queue carried out by the grouping thread
+// (as on one core) and with every write made when the grouping thread makes it, and the output
 // and the four run files must be the same byte for byte, on complete runs and on every early end.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_run.h"
@@ -106,19 +108,19 @@ TEST_P(WriterThread, LeavesTheFilesOfTheOneThreadRun) {
   const WriterCase& c = GetParam();
   RunDirectory single;
   RunDirectory threaded;
-  for (RunDirectory* run : {&single, &threaded}) {
+  RunDirectory batched;
+  for (RunDirectory* run : {&single, &threaded, &batched}) {
     ASSERT_TRUE(c.tables(*run));
     test::write_file(run->file("input.rss"), c.input(*run));
   }
   const std::vector<std::string> arguments = {"input.rss", c.output, "tables/"};
-  std::vector<std::string> environment;
-  if (!c.fault.empty()) environment.push_back("TALVEN_TEST_WRITE_FAULT=" + c.fault);
-  environment.push_back("TALVEN_TEST_WRITER=single");
-  const test::ProgramResult one = single.run_program(arguments, environment, WRITE_FAULT_TALVEN);
-  environment.back() = "TALVEN_TEST_WRITER=thread";
-  const test::ProgramResult two = threaded.run_program(arguments, environment, WRITE_FAULT_TALVEN);
+  auto run_with = [&](RunDirectory& run, const char* writer) {
+    std::vector<std::string> environment = {std::string("TALVEN_TEST_WRITER=") + writer};
+    if (!c.fault.empty()) environment.push_back("TALVEN_TEST_WRITE_FAULT=" + c.fault);
+    return run.run_program(arguments, environment, WRITE_FAULT_TALVEN);
+  };
+  const test::ProgramResult one = run_with(single, "single");
   EXPECT_EQ(one.status, c.status);
-  EXPECT_EQ(two.status, c.status);
   // The messages of a failure name the run directory, which differs: it is left out.
   auto without = [](std::string text, const std::string& dir) {
     for (std::size_t at; (at = text.find(dir)) != std::string::npos;) {
@@ -126,17 +128,25 @@ TEST_P(WriterThread, LeavesTheFilesOfTheOneThreadRun) {
     }
     return text;
   };
-  EXPECT_EQ(without(one.standard_error, single.path()), without(two.standard_error, threaded.path()));
-
   const std::string output = c.output;
+  const std::string expected = output == "/dev/full" ? "" : test::read_file(single.file(output));
   if (output != "/dev/full") {
-    const std::string expected = test::read_file(single.file(output));
     EXPECT_GE(crlf_lines(expected).size(), c.output_lines);
-    expect_same_bytes(output, expected, test::read_file(threaded.file(output)));
   }
-  for (const char* name : run_file_names) {
-    expect_same_bytes(name, without(single.run_file(name), single.path()),
-                      without(threaded.run_file(name), threaded.path()));
+
+  for (auto [run, writer] : {std::pair{&threaded, "thread"}, std::pair{&batched, "batched"}}) {
+    SCOPED_TRACE(writer);
+    const test::ProgramResult other = run_with(*run, writer);
+    EXPECT_EQ(other.status, c.status);
+    EXPECT_EQ(without(one.standard_error, single.path()),
+              without(other.standard_error, run->path()));
+    if (output != "/dev/full") {
+      expect_same_bytes(output, expected, test::read_file(run->file(output)));
+    }
+    for (const char* name : run_file_names) {
+      expect_same_bytes(name, without(single.run_file(name), single.path()),
+                        without(run->run_file(name), run->path()));
+    }
   }
 }
 

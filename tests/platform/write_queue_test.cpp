@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <cstring>
 #include <random>
 #include <string>
@@ -80,30 +83,37 @@ void write_script(std::array<TextOutput, 3>& files, unsigned seed) {
   }
 }
 
+// The same operations with no queue, through the writer thread, and through the queue that the
+// calling thread carries out itself (as on one core).
 TEST(WriteQueue, EveryOperationReachesItsFileAsOnTheCallingThread) {
   test::TempDir dir;
   const std::array<const char*, 3> names = {"a", "b", "c"};
-  for (const bool threaded : {false, true}) {
-    const WriterSetting setting(WriterThread::always);
+  struct Mode {
+    const char* prefix;
+    WriterThread setting;
+  };
+  for (const Mode mode : {Mode{"direct-", WriterThread::no_queue}, Mode{"thread-", WriterThread::always},
+                          Mode{"caller-", WriterThread::never}}) {
+    const WriterSetting setting(mode.setting);
     std::array<TextOutput, 3> files;
     for (std::size_t k = 0; k < files.size(); ++k) {
-      ASSERT_TRUE(files[k].create(dir.file(std::string(threaded ? "queued-" : "direct-") + names[k])));
+      ASSERT_TRUE(files[k].create(dir.file(std::string(mode.prefix) + names[k])));
     }
     WriteQueue queue;
-    if (threaded) {
-      std::array<TextOutput*, 3> attached = {&files[0], &files[1], &files[2]};
-      ASSERT_TRUE(queue.start(attached));
-      ASSERT_TRUE(queue.running());
-    }
+    std::array<TextOutput*, 3> attached = {&files[0], &files[1], &files[2]};
+    EXPECT_EQ(queue.start(attached), mode.setting != WriterThread::no_queue);
+    EXPECT_EQ(queue.running(), mode.setting == WriterThread::always);
     write_script(files, 2027);
     queue.finish();
-    EXPECT_FALSE(queue.running());
+    EXPECT_FALSE(queue.attached());
   }
   for (const char* name : names) {
     const std::string direct = test::read_file(dir.file(std::string("direct-") + name));
     EXPECT_GT(direct.size(), 500000u);
-    EXPECT_TRUE(direct == test::read_file(dir.file(std::string("queued-") + name)))
-        << "file " << name << " differs";
+    for (const char* prefix : {"thread-", "caller-"}) {
+      EXPECT_TRUE(direct == test::read_file(dir.file(prefix + std::string(name))))
+          << "file " << prefix << name << " differs";
+    }
   }
 }
 
@@ -133,17 +143,69 @@ TEST(WriteQueue, CloseWaitsForTheQueueAndTheFilesGoOnAlone) {
   EXPECT_EQ(test::read_file(dir.file("second")).size(), 5000u * 7);
 }
 
-TEST(WriteQueue, NoThreadWhenItIsNotToBeUsed) {
-  const WriterSetting setting(WriterThread::never);
+// Without a writer thread the queue is carried out by the caller's thread: when it is full,
+// when it is waited for and at the end. Without the queue every operation is made at once.
+TEST(WriteQueue, WithoutAThreadTheCallerCarriesOutTheQueue) {
+  test::TempDir dir;
+  {
+    const WriterSetting setting(WriterThread::never);
+    TextOutput file;
+    ASSERT_TRUE(file.create(dir.file("queued")));
+    WriteQueue queue;
+    const std::array<TextOutput*, 1> attached = {&file};
+    ASSERT_TRUE(queue.start(attached));
+    EXPECT_FALSE(queue.running());
+    file.write_through("first\r\n");
+    EXPECT_EQ(test::read_file(dir.file("queued")), "");
+    // More records than the queue holds: the first ones are written while the caller goes on.
+    for (int k = 0; k < 3000; ++k) file.write_through("record\r\n");
+    const std::size_t written = test::read_file(dir.file("queued")).size();
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, 7u + 3000u * 8);
+    queue.wait_until_empty();
+    EXPECT_EQ(test::read_file(dir.file("queued")).size(), 7u + 3000u * 8);
+    file.write_through("last\r\n");
+    queue.finish();
+    EXPECT_EQ(test::read_file(dir.file("queued")).size(), 7u + 3000u * 8 + 6);
+    file.write_through("after\r\n");  // detached: at once
+    EXPECT_EQ(test::read_file(dir.file("queued")).size(), 7u + 3000u * 8 + 6 + 7);
+  }
+  {
+    const WriterSetting setting(WriterThread::no_queue);
+    TextOutput file;
+    ASSERT_TRUE(file.create(dir.file("direct")));
+    WriteQueue queue;
+    const std::array<TextOutput*, 1> attached = {&file};
+    EXPECT_FALSE(queue.start(attached));
+    file.write_through("now\r\n");
+    EXPECT_EQ(test::read_file(dir.file("direct")), "now\r\n");
+  }
+}
+
+#ifdef __linux__
+// A process that may run on one core gets no writer thread: its own thread carries out the queue.
+TEST(WriteQueue, NoWriterThreadOnOneCore) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
   test::TempDir dir;
   TextOutput file;
   ASSERT_TRUE(file.create(dir.file("file")));
   WriteQueue queue;
   const std::array<TextOutput*, 1> attached = {&file};
-  EXPECT_FALSE(queue.start(attached));
-  file.write_through("now\r\n");
-  EXPECT_EQ(test::read_file(dir.file("file")), "now\r\n");
+  const bool started = queue.start(attached);
+  const bool threaded = queue.running();
+  queue.finish();
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_TRUE(started);
+  EXPECT_FALSE(threaded);
 }
+#endif
 
 }  // namespace
 }  // namespace talven

@@ -551,14 +551,17 @@ TEST(Run, TheWriterThreadLeavesTheFilesOfTheOneThreadRun) {
     // Both runs in the same directory: the reports name the input and output paths.
     RunFiles files;
     test::write_file(files.input, input);
-    std::vector<std::string> files_of_run[2];
-    for (const platform_detail::WriterThread setting :
-         {platform_detail::WriterThread::never, platform_detail::WriterThread::always}) {
-      platform_detail::set_writer_thread(setting);
+    // Every operation made at once (the reference), through the writer thread, and through the
+    // queue carried out by the grouping thread (one core).
+    using platform_detail::WriterThread;
+    const WriterThread settings[] = {WriterThread::no_queue, WriterThread::always, WriterThread::never};
+    std::vector<std::string> files_of_run[3];
+    for (int mode = 0; mode < 3; ++mode) {
+      platform_detail::set_writer_thread(settings[mode]);
       WritingHandler handler(end.at, end.status);
       EXPECT_EQ(files.run(handler), end.status);
-      platform_detail::set_writer_thread(platform_detail::WriterThread::automatic);
-      auto& kept = files_of_run[setting == platform_detail::WriterThread::always];
+      platform_detail::set_writer_thread(WriterThread::automatic);
+      auto& kept = files_of_run[mode];
       kept.push_back(test::read_file(files.output));
       for (const char* name : {"rsa.err", "talvenp.log", "rsa.res", "diffghm.rsa"}) {
         kept.push_back(files.run_file(name));
@@ -566,10 +569,14 @@ TEST(Run, TheWriterThreadLeavesTheFilesOfTheOneThreadRun) {
     }
     EXPECT_NE(files_of_run[0][0].find("record " + std::to_string(end.at == 0 ? 3000 : end.at)),
               std::string::npos);
-    for (std::size_t k = 0; k < files_of_run[0].size(); ++k) {
-      EXPECT_TRUE(files_of_run[0][k] == files_of_run[1][k])
-          << "file " << k << " of the run ending at stay " << end.at << ":\n"
-          << files_of_run[0][k].substr(0, 300) << "\n---\n" << files_of_run[1][k].substr(0, 300);
+    for (int mode : {1, 2}) {
+      for (std::size_t k = 0; k < files_of_run[0].size(); ++k) {
+        EXPECT_TRUE(files_of_run[0][k] == files_of_run[mode][k])
+            << "file " << k << " of the run ending at stay " << end.at << " in mode " << mode
+            << ":\n"
+            << files_of_run[0][k].substr(0, 300) << "\n---\n"
+            << files_of_run[mode][k].substr(0, 300);
+      }
     }
   }
 }

@@ -37,7 +37,7 @@ bool PrivateDirectory::create(std::string_view prefix) {
 }
 
 RunOnOneThread::RunOnOneThread() {
-  platform_detail::set_writer_thread(platform_detail::WriterThread::never);
+  platform_detail::set_writer_thread(platform_detail::WriterThread::no_queue);
 }
 
 RunOnOneThread::~RunOnOneThread() {
