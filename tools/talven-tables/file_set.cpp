@@ -1,5 +1,6 @@
 #include "file_set.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -8,6 +9,13 @@
 #include <random>
 #include <system_error>
 #include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace talven::tables_tool {
 
@@ -26,6 +34,13 @@ std::string write_file(const std::string& path, std::string_view bytes) {
   int error = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) error = errno != 0 ? errno : EIO;
   if (std::fflush(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  // On disk before it is renamed over the old file: a crash after the rename then finds the
+  // whole new file, never an empty or partial one.
+#ifdef _WIN32
+  if (error == 0 && _commit(_fileno(file)) != 0) error = errno != 0 ? errno : EIO;
+#else
+  if (error == 0 && ::fsync(fileno(file)) != 0) error = errno != 0 ? errno : EIO;
+#endif
   if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
   return error != 0 ? reason_of(error) : std::string();
 }
@@ -34,6 +49,17 @@ std::string rename_over(const std::string& from, const std::string& to) {
   std::error_code error;
   fs::rename(from, to, error);
   return error ? error.message() : std::string();
+}
+
+// Puts the entries of a directory on disk (the renames of the set), where the system allows it;
+// a file system that cannot sync a directory is left as it is.
+void sync_directory([[maybe_unused]] const fs::path& directory) {
+#ifndef _WIN32
+  const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+#endif
 }
 
 // A suffix that no other run of the tool picks at the same time, for the temporary names.
@@ -157,6 +183,13 @@ bool write_file_set(std::span<const FileToWrite> files, std::ostream& err, const
 
   for (const Pending& p : pending) {
     if (!p.kept_old.empty()) remove_own_file(p.kept_old, err);
+  }
+  std::vector<fs::path> synced;
+  for (const Pending& p : pending) {
+    const fs::path parent = fs::path(p.file->path).parent_path();
+    if (std::find(synced.begin(), synced.end(), parent) != synced.end()) continue;
+    synced.push_back(parent);
+    sync_directory(parent);
   }
   return true;
 }
