@@ -165,6 +165,32 @@ TEST(TableSetTool, BuildWritesTheSourcesNamesBesideTheTables) {
   EXPECT_TRUE(names.empty());
 }
 
+// Sources are Latin-1: one saved as UTF-8 still builds, with a warning at the line of its first
+// accented letter; a Latin-1 or ASCII source, or bytes that are not UTF-8, get none.
+TEST(TableSetTool, BuildWarnsOfASourceSavedAsUtf8) {
+  struct Case {
+    const char* comment;  // the comment of node 1 of the tree
+    const char* warning;
+  };
+  const std::string warning_text =
+      ": warning: the file reads as UTF-8, but sources are Latin-1: its accented letters would "
+      "reach the tables and libelles.txt as two bytes each; save it as Latin-1 (ISO-8859-1)\n";
+  for (const Case c : {Case{"s\xe9jour", nullptr}, Case{"plain", nullptr}, Case{"s\xc3\xa9jour", ":3"},
+                       Case{"\xe2\x82\xac", ":3"}, Case{"\xc3\xa9\xe9", nullptr},
+                       Case{"\xc0\xaf", nullptr}, Case{"\xed\xa0\x80", nullptr}, Case{"\xc3", nullptr}}) {
+    test::TempDir source, tables;
+    write_sources(source);
+    std::string tree(tree_text);
+    const std::string no = "# no";
+    tree.replace(tree.find(no), no.size(), std::string("# ") + c.comment);
+    test::write_file(source.file("arbredec.txt"), tree);
+    std::string errors;
+    ASSERT_EQ(build(source.path(), tables.path(), &errors), 0) << errors;
+    EXPECT_EQ(errors, c.warning == nullptr ? "" : source.file("arbredec.txt") + c.warning + warning_text)
+        << c.comment;
+  }
+}
+
 TEST(TableSetTool, Mistakes) {
   struct Case {
     TableKind kind;

@@ -133,6 +133,36 @@ void Report::error(int line, std::string_view text) {
 
 void Report::warning(int line, std::string_view text) { add(line, "warning: ", text); }
 
+int first_utf8_line(std::string_view text) {
+  int line = 1;
+  int first = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      if (byte == '\n') ++line;
+      ++at;
+      continue;
+    }
+    // A lead byte and its continuation bytes, the shortest form only (no overlong or surrogate
+    // forms, nothing above U+10FFFF).
+    const std::size_t length = byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
+                               : byte >= 0xF0 && byte <= 0xF4                         ? 4
+                                                                                      : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
+    }
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    if ((byte == 0xE0 && second < 0xA0) || (byte == 0xED && second > 0x9F) ||
+        (byte == 0xF0 && second < 0x90) || (byte == 0xF4 && second > 0x8F)) {
+      return 0;
+    }
+    if (first == 0) first = line;
+    at += length;
+  }
+  return first;
+}
+
 std::vector<SourceLine> split_source(std::string_view text, Report& report) {
   std::vector<SourceLine> lines;
   int number = 0;

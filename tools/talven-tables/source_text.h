@@ -43,6 +43,11 @@ struct SourceLine {
   std::string comment;  // the line's '#' comment, without the '#' and the blanks around it
 };
 
+// The line of the first non-ASCII character of a text that reads whole as UTF-8, which a source
+// saved in that encoding does (a Latin-1 accented letter alone never forms a UTF-8 sequence);
+// 0 when the text is plain ASCII or not UTF-8.
+int first_utf8_line(std::string_view text);
+
 // The non-empty lines of a text; malformed lines are reported and left out.
 std::vector<SourceLine> split_source(std::string_view text, Report& report);
 

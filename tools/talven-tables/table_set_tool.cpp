@@ -149,6 +149,11 @@ int build(const std::string& source_dir, const std::string& out_dir, std::ostrea
       continue;
     }
     Report report(path);
+    if (const int line = first_utf8_line(*text); line > 0) {
+      report.warning(line, "the file reads as UTF-8, but sources are Latin-1: its accented letters "
+                           "would reach the tables and libelles.txt as two bytes each; save it as "
+                           "Latin-1 (ISO-8859-1)");
+    }
     std::vector<uint8_t> bytes;
     bool ok = compile_table(kind.kind, *text, report, bytes);
     for (const std::string& message : report.messages()) err << message << "\n";
