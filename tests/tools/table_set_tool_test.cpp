@@ -186,8 +186,14 @@ TEST(TableSetTool, BuildWarnsOfASourceSavedAsUtf8) {
     test::write_file(source.file("arbredec.txt"), tree);
     std::string errors;
     ASSERT_EQ(build(source.path(), tables.path(), &errors), 0) << errors;
-    EXPECT_EQ(errors, c.warning == nullptr ? "" : source.file("arbredec.txt") + c.warning + warning_text)
-        << c.comment;
+    if (c.warning == nullptr) {
+      EXPECT_EQ(errors, "") << c.comment;
+      continue;
+    }
+    // The file as the tool names it (its directory with the system's separator), the line, the text.
+    const std::size_t name = errors.find("arbredec.txt");
+    ASSERT_NE(name, std::string::npos) << errors;
+    EXPECT_EQ(errors.substr(name), std::string("arbredec.txt") + c.warning + warning_text) << c.comment;
   }
 }
 
