@@ -4,7 +4,6 @@
 // handled is counted into the report's aggregates and written as CSV rows as it comes. Memory
 // does not grow with the input beyond the aggregates and the capped per-stay parts.
 #include <array>
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,7 +53,8 @@ class ReportCollector final : public StayHandler {
     std::array<char, 8> entry_date{};
     std::array<char, 8> exit_date{};
   };
-  // A stay, line or group of lines, waiting for its record in the output file.
+  // A stay, line or group of lines, waiting for its record in the output file. Entries are
+  // used again once counted, their containers keeping their storage.
   struct Pending {
     explain::StayExplanation stay;
     bool from_stay = false;  // handed over as a stay (else rejected by the input stream)
@@ -62,6 +62,8 @@ class ReportCollector final : public StayHandler {
     RunCounters before;  // the counters before and after talven handled the stay
     RunCounters after;
     bool wants_record = false;
+    bool has_record = false;
+    std::string record;  // its record in the output file, once has_record
   };
   // The stay's facts once its record is known; `rsa` is empty when it has no RSA record.
   struct Counted {
@@ -70,7 +72,7 @@ class ReportCollector final : public StayHandler {
     const std::string& rsa;
   };
 
-  bool accept(explain::StayExplanation&& stay);
+  bool accept(explain::StayExplanation& stay);
   // Reads the records talven wrote since the last call, gives each to the stay or rejection it
   // belongs to, and counts every entry, in order, whose record is known (all of them when
   // `final`). False, with problem_ set, when the records do not follow the entries.
@@ -80,6 +82,13 @@ class ReportCollector final : public StayHandler {
   void keep_error_stay(const Counted& c);
   void write_stay_row(const Counted& c);
   void write_error_rows(const Counted& c);
+  std::size_t pending_count() const { return ring_count_; }
+  Pending& pending_at(std::size_t k) { return ring_[(ring_head_ + k) % ring_.size()]; }
+  Pending& next_slot();  // the slot after the last entry, not yet an entry (the ring grown)
+  void pop_pending() {
+    ring_head_ = (ring_head_ + 1) % ring_.size();
+    --ring_count_;
+  }
   static std::string_view unit_of_rum(const Pending& pending, int rum);
   static int main_rum_of(const explain::StayExplanation& stay);
 
@@ -94,9 +103,11 @@ class ReportCollector final : public StayHandler {
 
   const RunContext* run_ = nullptr;
   bool in_stay_ = false;
-  RunCounters before_;           // the counters when the stay was handed over
-  std::vector<LineInfo> lines_;  // the lines of the stay being handled
-  std::deque<Pending> pending_;  // in input order
+  // The entries waiting for their record, in input order: a ring, whose slots are used again
+  // from entry to entry (their storage kept), grown when full.
+  std::vector<Pending> ring_;
+  std::size_t ring_head_ = 0;   // the first entry's slot
+  std::size_t ring_count_ = 0;  // entries
   std::size_t assign_from_ = 0;  // entries before it have their record or want none
   long grouped_waiting_ = 0;     // RSA records not read back yet
   std::string problem_;
