@@ -2,7 +2,8 @@
 // The stay handler of a reported run: every stay goes through talven-explain's recorder (and so
 // through talven's own grouping dispatch), and each stay, line or group of lines that talven
 // handled is counted into the report's aggregates and written as CSV rows as it comes. Memory
-// does not grow with the input beyond the aggregates and the capped per-stay parts.
+// does not grow with the input beyond the aggregates, the capped per-stay parts and the stays
+// that wait for their record.
 #include <array>
 #include <optional>
 #include <string>
