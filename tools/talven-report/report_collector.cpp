@@ -274,14 +274,8 @@ int ReportCollector::handle_stay(const StayLines& stay, RunContext& run) {
 }
 
 ReportCollector::Pending& ReportCollector::next_slot() {
-  if (ring_count_ == ring_.size()) {
-    // Full: a ring twice as large, the entries first in order.
-    std::vector<Pending> larger(std::max<std::size_t>(64, 2 * ring_.size()));
-    for (std::size_t k = 0; k < ring_count_; ++k) larger[k] = std::move(pending_at(k));
-    ring_ = std::move(larger);
-    ring_head_ = 0;
-  }
-  return pending_at(ring_count_);
+  if (free_.empty()) free_.push_back(&slots_.emplace_back());
+  return *free_.back();
 }
 
 bool ReportCollector::accept(StayExplanation& stay) {
@@ -289,7 +283,8 @@ bool ReportCollector::accept(StayExplanation& stay) {
   Pending& pending = next_slot();
   // A stay was explained in its slot; a rejection comes from the input stream.
   if (!in_stay_) pending.stay = std::move(stay);
-  ++ring_count_;
+  pending_.push_back(&pending);
+  free_.pop_back();
   pending.from_stay = in_stay_;
   pending.wants_record = pending.stay.wants_record;
   pending.has_record = false;

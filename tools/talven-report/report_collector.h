@@ -5,6 +5,7 @@
 // does not grow with the input beyond the aggregates, the capped per-stay parts and the stays
 // that wait for their record.
 #include <array>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,12 +84,12 @@ class ReportCollector final : public StayHandler {
   void keep_error_stay(const Counted& c);
   void write_stay_row(const Counted& c);
   void write_error_rows(const Counted& c);
-  std::size_t pending_count() const { return ring_count_; }
-  Pending& pending_at(std::size_t k) { return ring_[(ring_head_ + k) % ring_.size()]; }
-  Pending& next_slot();  // the slot after the last entry, not yet an entry (the ring grown)
+  std::size_t pending_count() const { return pending_.size(); }
+  Pending& pending_at(std::size_t k) { return *pending_[k]; }
+  Pending& next_slot();  // the slot the next entry takes, not yet an entry
   void pop_pending() {
-    ring_head_ = (ring_head_ + 1) % ring_.size();
-    --ring_count_;
+    free_.push_back(pending_.front());
+    pending_.pop_front();
   }
   static std::string_view unit_of_rum(const Pending& pending, int rum);
   static int main_rum_of(const explain::StayExplanation& stay);
@@ -104,11 +105,11 @@ class ReportCollector final : public StayHandler {
 
   const RunContext* run_ = nullptr;
   bool in_stay_ = false;
-  // The entries waiting for their record, in input order: a ring, whose slots are used again
-  // from entry to entry (their storage kept), grown when full.
-  std::vector<Pending> ring_;
-  std::size_t ring_head_ = 0;   // the first entry's slot
-  std::size_t ring_count_ = 0;  // entries
+  // The entries waiting for their record, in input order, in slots used again from entry to
+  // entry with their storage: the next stay takes the slot counted last, still in the caches.
+  std::deque<Pending> slots_;     // every slot made (push_back keeps them in place)
+  std::deque<Pending*> pending_;  // the entries, in input order
+  std::vector<Pending*> free_;    // the slots that hold no entry, the last counted at the back
   std::size_t assign_from_ = 0;  // entries before it have their record or want none
   long grouped_waiting_ = 0;     // RSA records not read back yet
   std::string problem_;
