@@ -175,9 +175,9 @@ void StayRecorder::reset_current() {
   if (s.main_rum && s.main_rum->candidates.capacity() > spare_candidates_.capacity()) {
     spare_candidates_ = std::move(s.main_rum->candidates);
   }
-  if (s.walk && s.walk->nodes.capacity() > spare_walk_.nodes.capacity()) {
-    spare_walk_.nodes = std::move(s.walk->nodes);
-    spare_walk_.readings = std::move(s.walk->readings);
+  if (s.walk && s.walk->nodes.capacity() > spare_nodes_.capacity()) {
+    spare_nodes_ = std::move(s.walk->nodes);
+    spare_readings_ = std::move(s.walk->readings);
   }
   s.clear();
 }
@@ -238,8 +238,8 @@ WalkFacts& StayRecorder::walk() {
   if (!current_->walk) {
     // A new WalkFacts, with the storage of an earlier walk.
     WalkFacts& w = current_->walk.emplace();
-    w.nodes = std::move(spare_walk_.nodes);
-    w.readings = std::move(spare_walk_.readings);
+    w.nodes = std::move(spare_nodes_);
+    w.readings = std::move(spare_readings_);
     w.nodes.clear();
     w.readings.clear();
     w.tree_nodes = tree_node_count(grouping_.context().tables.tree);

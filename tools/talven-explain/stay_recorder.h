@@ -72,7 +72,8 @@ class StayRecorder final : public StayHandler,
   StayExplanation* current_ = &own_;    // the stay being handled
   // The storage of the walk and of the main unit choice of earlier explanations, handed to the
   // next stay that has one.
-  WalkFacts spare_walk_;
+  std::vector<NodeVisit> spare_nodes_;
+  std::vector<NodeReading> spare_readings_;
   std::vector<RumChoiceFacts> spare_candidates_;
   bool in_stay_ = false;
   int given_code_ = 0;  // the number group_stay gave for the stay being handled
