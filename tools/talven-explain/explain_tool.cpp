@@ -350,7 +350,7 @@ int run_explain_tool(const std::vector<std::string>& arguments, std::ostream& ou
     // talven's run files go to the private directory, never to the user's run directory.
     const ScopedVariable run_directory("TALVEN_RUN_DIR", directory.path());
     StayRecorder recorder(
-        [&explainer](StayExplanation&& stay) { return explainer.accept(std::move(stay)); },
+        [&explainer](StayExplanation& stay) { return explainer.accept(std::move(stay)); },
         options.summary ? StayRecorder::Detail::counts : StayRecorder::Detail::full);
     std::vector<std::string> strings{"talven", options.input, output_path, options.tables};
     std::vector<char*> argv;

@@ -64,6 +64,13 @@ void ScopedVariable::set(const char* value) {
 }
 
 void OutputRecords::read_new(std::deque<std::string>& records) {
+  read_more();
+  for (std::string_view record; next(record);) records.emplace_back(record);
+}
+
+void OutputRecords::read_more() {
+  pending_.erase(0, given_);
+  given_ = 0;
   if (!in_.is_open()) {
     in_.open(path_, std::ios::binary);
     if (!in_.is_open()) return;
@@ -79,18 +86,22 @@ void OutputRecords::read_new(std::deque<std::string>& records) {
     if (got <= 0) break;
     pending_.append(buffer, static_cast<std::size_t>(got));
   }
-  std::size_t begin = 0;
-  for (std::size_t end; (end = pending_.find('\n', begin)) != std::string::npos;
-       begin = end + 1) {
+}
+
+bool OutputRecords::next(std::string_view& record) {
+  for (;;) {
+    const std::size_t begin = given_;
+    const std::size_t end = pending_.find('\n', begin);
+    if (end == std::string::npos) return false;
+    given_ = end + 1;
     std::size_t stop = end;
     if (stop > begin && pending_[stop - 1] == '\r') --stop;
     if (header_seen_) {
-      records.emplace_back(pending_, begin, stop - begin);
-    } else {
-      header_seen_ = true;
+      record = std::string_view(pending_).substr(begin, stop - begin);
+      return true;
     }
+    header_seen_ = true;
   }
-  pending_.erase(0, begin);
 }
 
 bool is_rejection_record(std::string_view record) {

@@ -63,10 +63,16 @@ class OutputRecords {
   // Appends to `records` every record completed since the last call.
   void read_new(std::deque<std::string>& records);
 
+  // Reads what the file holds beyond what was read, then next() gives the records completed
+  // since, one at a time, as views valid until the next read_more().
+  void read_more();
+  bool next(std::string_view& record);
+
  private:
   std::string path_;
   std::ifstream in_;
-  std::string pending_;
+  std::string pending_;     // bytes read and not yet given as records
+  std::size_t given_ = 0;   // bytes of pending_ given by next() since the last read_more()
   bool header_seen_ = false;
 };
 

@@ -162,6 +162,37 @@ struct StayExplanation {
   // The record talven wrote for it in the output file, when it writes one.
   bool wants_record = false;
   std::optional<std::string> record;
+
+  // Back to what a new StayExplanation holds, the vectors and strings keeping their storage
+  // (the optional parts do not: the walk, the main unit choice, the record).
+  void clear() {
+    outcome = Outcome::grouped;
+    rss_number.clear();
+    first_line = 0;
+    last_line = 0;
+    lines.clear();
+    message.clear();
+    reason.clear();
+    dropped_first_line = 0;
+    dropped_last_line = -1;
+    reached_pipeline = false;
+    return_code = -1;
+    result = GroupingResult{};
+    errors.clear();
+    merges.clear();
+    main_rum.reset();
+    walk.reset();
+    lists.loaded = false;
+    lists.walk_diagnoses.clear();
+    lists.walk_procedures.clear();
+    lists.rsa_diagnoses.clear();
+    lists.rsa_procedures.clear();
+    comparison = ComparisonFacts{};
+    earlier_stays.clear();
+    run_status = 0;
+    wants_record = false;
+    record.reset();
+  }
 };
 
 }  // namespace talven::explain

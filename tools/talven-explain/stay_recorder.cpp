@@ -26,39 +26,63 @@ std::string field_text(std::string_view line, std::size_t position, std::size_t 
   return text;
 }
 
-LineFacts line_facts(long number, std::string_view line) {
-  LineFacts facts;
+// `width` characters at `position` into `text`, blanks beyond the end of the line.
+void assign_field_text(std::string& text, std::string_view line, std::size_t position,
+                       std::size_t width) {
+  text.resize(width);
+  for (std::size_t k = 0; k < width; ++k) text[k] = char_or_blank(line, position + k);
+}
+
+void fill_line_facts(LineFacts& facts, long number, std::string_view line) {
   facts.number = number;
-  facts.tag = field_text(line, tag_position, 3);
+  assign_field_text(facts.tag, line, tag_position, 3);
   facts.length = static_cast<long>(line.size());
   facts.expected_length = expected_line_length(line);
+  facts.format_code.reset();
+  facts.clinic_grouping = blank_clinic_grouping;
+}
+
+LineFacts line_facts(long number, std::string_view line) {
+  LineFacts facts;
+  fill_line_facts(facts, number, line);
   return facts;
 }
 
 template <typename Code>
-std::string code_text(const StayArray<Code>& codes, long index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= codes.size()) return {};
+void assign_code_text(std::string& text, const StayArray<Code>& codes, long index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= codes.size()) {
+    text.clear();
+    return;
+  }
   const Code& code = codes[static_cast<std::size_t>(index)];
-  return std::string(code.data(), code.size());
+  text.assign(code.data(), code.size());
 }
 
-// The codes named by the first `count` entries of `list`.
 template <typename Code>
-std::vector<std::string> list_codes(const IndexList& list, const StayArray<Code>& codes) {
-  std::vector<std::string> out;
+std::string code_text(const StayArray<Code>& codes, long index) {
+  std::string text;
+  assign_code_text(text, codes, index);
+  return text;
+}
+
+// `out` becomes the codes named by the first `count` entries of `list`.
+template <typename Code>
+void assign_list_codes(std::vector<std::string>& out, const IndexList& list,
+                       const StayArray<Code>& codes) {
   const std::size_t count =
       std::min(static_cast<std::size_t>(std::max<int16_t>(list.count, 0)), list.entries.size());
-  for (std::size_t k = 0; k < count; ++k) out.push_back(code_text(codes, list.entries[k]));
-  return out;
+  out.resize(count);
+  for (std::size_t k = 0; k < count; ++k) assign_code_text(out[k], codes, list.entries[k]);
 }
 
-// Slots 0 to count - 1 in workspace order: the lists that the stay dispatch puts in place of
-// the grouping's for every return code other than "00".
+// `out` becomes slots 0 to count - 1 in workspace order: the lists that the stay dispatch puts
+// in place of the grouping's for every return code other than "00".
 template <typename Code>
-std::vector<std::string> slot_codes(int16_t count, const StayArray<Code>& codes) {
-  std::vector<std::string> out;
-  for (long k = 0; k < count; ++k) out.push_back(code_text(codes, k));
-  return out;
+void assign_slot_codes(std::vector<std::string>& out, int16_t count, const StayArray<Code>& codes) {
+  out.resize(static_cast<std::size_t>(std::max<int16_t>(count, 0)));
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    assign_code_text(out[k], codes, static_cast<long>(k));
+  }
 }
 
 // The comparison's category, from the counters that compare_grouping moved for the stay.
@@ -97,20 +121,24 @@ StayRecorder::StayRecorder(Sink sink, Detail detail) : sink_(std::move(sink)), d
   grouping_.context().workspace.errors.observer = this;
 }
 
-int StayRecorder::handle_stay(const StayLines& stay, RunContext& run) {
+int StayRecorder::handle_stay(const StayLines& stay, RunContext& run, StayExplanation& into) {
   if (stopped_) return stop_status;
-  current_ = StayExplanation{};
+  current_ = &into;
+  reset_current();
   given_code_ = 0;
-  current_.outcome = Outcome::grouped;
-  current_.last_line = run.counters.lines_read;
-  current_.first_line = current_.last_line - stay.count + 1;
-  if (stay.count > 0) current_.rss_number = field_text(stay.slots[0].text, rss_position, rss_width);
+  current_->outcome = Outcome::grouped;
+  current_->last_line = run.counters.lines_read;
+  current_->first_line = current_->last_line - stay.count + 1;
+  if (stay.count > 0) {
+    assign_field_text(current_->rss_number, stay.slots[0].text, rss_position, rss_width);
+  }
+  current_->lines.resize(static_cast<std::size_t>(std::max(stay.count, 0)));
   for (int i = 0; i < stay.count; ++i) {
     const StayLine& slot = stay.slots[static_cast<std::size_t>(i)];
-    LineFacts facts = line_facts(current_.first_line + i, slot.text);
+    LineFacts& facts = current_->lines[static_cast<std::size_t>(i)];
+    fill_line_facts(facts, current_->first_line + i, slot.text);
     facts.format_code = slot.format_code;
     facts.clinic_grouping = slot.clinic_grouping;
-    current_.lines.push_back(std::move(facts));
   }
   spans_.clear();
   for (int i = 0; i < stay.count; ++i) spans_.emplace_back(i, i);
@@ -120,24 +148,38 @@ int StayRecorder::handle_stay(const StayLines& stay, RunContext& run) {
   in_stay_ = true;
   const RunCounters before = run.counters;
   const int status = grouping_.handle_stay(stay, run);
-  current_.comparison = comparison_of(before, run.counters);
+  current_->comparison = comparison_of(before, run.counters);
   in_stay_ = false;
 
   const int code = grouping_.last_return_code();
   if (code < 0) {
-    current_.outcome = Outcome::c05;  // a line of the wrong length: never grouped
+    current_->outcome = Outcome::c05;  // a line of the wrong length: never grouped
   } else {
-    current_.reached_pipeline = true;
-    current_.return_code = code;
-    current_.result = grouping_.last_result();
-    if (code == error_code::malformed_line) current_.outcome = Outcome::c05;
+    current_->reached_pipeline = true;
+    current_->return_code = code;
+    current_->result = grouping_.last_result();
+    if (code == error_code::malformed_line) current_->outcome = Outcome::c05;
     mark_deciding_error(given_code_);
   }
-  current_.run_status = status;
-  current_.wants_record = status == 0 && current_.outcome == Outcome::grouped;
-  last_line_ = current_.last_line;
-  if (!sink_(std::move(current_))) stopped_ = true;
+  current_->run_status = status;
+  current_->wants_record = status == 0 && current_->outcome == Outcome::grouped;
+  last_line_ = current_->last_line;
+  StayExplanation& done = *current_;
+  current_ = &own_;
+  if (!sink_(done)) stopped_ = true;
   return status != 0 ? status : stopped_ ? stop_status : 0;
+}
+
+void StayRecorder::reset_current() {
+  StayExplanation& s = *current_;
+  if (s.main_rum && s.main_rum->candidates.capacity() > spare_candidates_.capacity()) {
+    spare_candidates_ = std::move(s.main_rum->candidates);
+  }
+  if (s.walk && s.walk->nodes.capacity() > spare_nodes_.capacity()) {
+    spare_nodes_ = std::move(s.walk->nodes);
+    spare_readings_ = std::move(s.walk->readings);
+  }
+  s.clear();
 }
 
 // The number group_stay gave is the smallest code of one array: the `rum` codes for a stay that
@@ -146,11 +188,11 @@ int StayRecorder::handle_stay(const StayLines& stay, RunContext& run) {
 // error decided: the ReturnCode is the one the walk wrote, its own error dropped or zero.
 void StayRecorder::mark_deciding_error(int code) {
   if (code <= 0) return;
-  const bool walked = current_.walk.has_value();
+  const bool walked = current_->walk.has_value();
   const ErrorPlace order[2] = {walked ? ErrorPlace::general : ErrorPlace::rum,
                                walked ? ErrorPlace::grouping : ErrorPlace::general};
   for (ErrorPlace place : order) {
-    for (ErrorFacts& error : current_.errors) {
+    for (ErrorFacts& error : current_->errors) {
       if (error.place == place && error.code == code) {
         error.decides = true;
         return;
@@ -170,7 +212,7 @@ void StayRecorder::on_merge(int first, int last, int main_rum) {
       spans_[static_cast<std::size_t>(main_rum)].first,
       std::string(
           grouping_.context().workspace.rums[static_cast<std::size_t>(first)].unit_number())};
-  current_.merges.push_back(merge);
+  current_->merges.push_back(merge);
   spans_[static_cast<std::size_t>(first)] = {merge.first_rum, merge.last_rum};
   spans_.erase(spans_.begin() + first + 1, spans_.begin() + last + 1);
 }
@@ -178,9 +220,11 @@ void StayRecorder::on_merge(int first, int last, int main_rum) {
 void StayRecorder::on_main_rum(int main_rum, char rum_class) {
   if (!in_stay_) return;
   const StayWorkspace& workspace = grouping_.context().workspace;
-  MainRumFacts facts;
+  MainRumFacts& facts = current_->main_rum.emplace();
   facts.position = main_rum;
   facts.rum_class = rum_class;
+  facts.candidates.swap(spare_candidates_);
+  facts.candidates.clear();
   const int count = std::clamp<int>(workspace.rum_count, 0, max_rums);
   for (int r = 0; r < count && r < static_cast<int>(spans_.size()); ++r) {
     const auto& span = spans_[static_cast<std::size_t>(r)];
@@ -188,24 +232,28 @@ void StayRecorder::on_main_rum(int main_rum, char rum_class) {
         RumChoiceFacts{r, span.first, span.second, main_rum_class(workspace, r),
                        workspace.rum_length_of_stay[static_cast<std::size_t>(r)]});
   }
-  current_.main_rum = std::move(facts);
 }
 
 WalkFacts& StayRecorder::walk() {
-  if (!current_.walk) {
-    current_.walk.emplace();
-    current_.walk->tree_nodes = tree_node_count(grouping_.context().tables.tree);
+  if (!current_->walk) {
+    // A new WalkFacts, with the storage of an earlier walk.
+    WalkFacts& w = current_->walk.emplace();
+    w.nodes = std::move(spare_nodes_);
+    w.readings = std::move(spare_readings_);
+    w.nodes.clear();
+    w.readings.clear();
+    w.tree_nodes = tree_node_count(grouping_.context().tables.tree);
   }
-  return *current_.walk;
+  return *current_->walk;
 }
 
 void StayRecorder::on_node_read(const NodeVisit& visit, const NodeReading& reading) {
   if (!in_stay_) return;
   walk().nodes.push_back(visit);
-  current_.walk->readings.push_back(reading);
+  current_->walk->readings.push_back(reading);
   // Test 28 records its error while it runs, before the walk reports the node.
-  if (visit.node.test == error_test_number && !current_.errors.empty()) {
-    ErrorFacts& last = current_.errors.back();
+  if (visit.node.test == error_test_number && !current_->errors.empty()) {
+    ErrorFacts& last = current_->errors.back();
     if (last.source == GroupingSource::node_test && last.node < 0) last.node = visit.number;
   }
 }
@@ -213,31 +261,33 @@ void StayRecorder::on_node_read(const NodeVisit& visit, const NodeReading& readi
 void StayRecorder::on_leaf(long number, const TreeNode& leaf) {
   if (!in_stay_) return;
   walk().leaf_number = number;
-  current_.walk->leaf = leaf;
+  current_->walk->leaf = leaf;
 }
 
 void StayRecorder::on_walk_failure(WalkFailure reason, long number) {
   if (!in_stay_) return;
   const TableFile& tree = grouping_.context().tables.tree;
   walk().failure = reason;
-  current_.walk->failure_node = number;
+  current_->walk->failure_node = number;
   if (is_admissible_node(tree, number))
-    current_.walk->failure_node_fields = read_tree_node(tree, number);
+    current_->walk->failure_node_fields = read_tree_node(tree, number);
 }
 
 void StayRecorder::on_stay_grouped(const StayWorkspace& workspace, int code) {
   if (!in_stay_) return;
   given_code_ = code;
-  ListFacts& lists = current_.lists;
+  ListFacts& lists = current_->lists;
   lists.loaded = workspace.stay_loaded;
   if (!lists.loaded) return;
-  if (current_.walk) {
-    lists.walk_diagnoses = list_codes(workspace.diagnosis_list, workspace.diagnosis_codes);
-    lists.walk_procedures = list_codes(workspace.procedure_list, workspace.procedure_codes);
+  if (current_->walk) {
+    assign_list_codes(lists.walk_diagnoses, workspace.diagnosis_list, workspace.diagnosis_codes);
+    assign_list_codes(lists.walk_procedures, workspace.procedure_list, workspace.procedure_codes);
   }
   if (written_return_code(grouping_.last_result()) != 0) {
-    lists.rsa_diagnoses = slot_codes(workspace.diagnosis_list.count, workspace.diagnosis_codes);
-    lists.rsa_procedures = slot_codes(workspace.procedure_list.count, workspace.procedure_codes);
+    assign_slot_codes(lists.rsa_diagnoses, workspace.diagnosis_list.count,
+                      workspace.diagnosis_codes);
+    assign_slot_codes(lists.rsa_procedures, workspace.procedure_list.count,
+                      workspace.procedure_codes);
   }
 }
 
@@ -334,17 +384,17 @@ void StayRecorder::on_error(ErrorKind kind, int code, int rum, ErrorPlace place)
   if (kind == ErrorKind::grouping) {
     // The leaf records its return code after the walk reports the leaf; every other grouping
     // error comes from a test 28 node.
-    if (current_.walk && current_.walk->leaf_number) {
+    if (current_->walk && current_->walk->leaf_number) {
       error.source = GroupingSource::leaf;
-      error.node = *current_.walk->leaf_number;
+      error.node = *current_->walk->leaf_number;
     } else {
       error.source = GroupingSource::node_test;
     }
-  } else if (kind == ErrorKind::general && code == error_code::walk_failure && current_.walk &&
-             current_.walk->failure) {
-    error.node = current_.walk->failure_node;
+  } else if (kind == ErrorKind::general && code == error_code::walk_failure && current_->walk &&
+             current_->walk->failure) {
+    error.node = current_->walk->failure_node;
   }
-  current_.errors.push_back(error);
+  current_->errors.push_back(error);
 }
 
 void StayRecorder::on_rejection(long line_number, std::string_view line, std::string_view message) {
@@ -375,7 +425,7 @@ void StayRecorder::on_rejection(long line_number, std::string_view line, std::st
     }
   }
   last_line_ = line_number;
-  if (!sink_(std::move(entry))) stopped_ = true;
+  if (!sink_(entry)) stopped_ = true;
 }
 
 }  // namespace talven::explain

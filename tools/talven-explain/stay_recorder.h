@@ -24,9 +24,10 @@ class StayRecorder final : public StayHandler,
                            public InputObserver {
  public:
   // `sink` receives each explanation as soon as talven is done with it (for a stay that gets an
-  // RSA record, the record has been written and flushed to the output file by then). It gives
-  // false to stop: the run then ends at the next stay, with status `stop_status`.
-  using Sink = std::function<bool(StayExplanation&&)>;
+  // RSA record, the record has been written and flushed to the output file by then); it may
+  // move it away. It gives false to stop: the run then ends at the next stay, with status
+  // `stop_status`.
+  using Sink = std::function<bool(StayExplanation&)>;
   static constexpr int stop_status = 1;
   // What the recorder gathers: everything, or, for a run summary, what the summary counts (the
   // lines, the result, the error codes, the comparison): the grouping is then not observed,
@@ -37,7 +38,13 @@ class StayRecorder final : public StayHandler,
   StayRecorder& operator=(const StayRecorder&) = delete;
 
   void start_run(const RunContext& run) override { grouping_.start_run(run); }
-  int handle_stay(const StayLines& stay, RunContext& run) override;
+  int handle_stay(const StayLines& stay, RunContext& run) override {
+    return handle_stay(stay, run, own_);
+  }
+  // The same, the explanation made in `into` (emptied first, its storage kept), which the sink
+  // then receives: a sink that keeps its explanations in storage of its own, used again from
+  // stay to stay, gives that storage here and spares most of each stay's allocations.
+  int handle_stay(const StayLines& stay, RunContext& run, StayExplanation& into);
 
   void on_merge(int first, int last, int main_rum) override;
   void on_main_rum(int main_rum, char rum_class) override;
@@ -55,11 +62,19 @@ class StayRecorder final : public StayHandler,
   void read_judged_fields(ErrorFacts& error);
   int judged_slot(const ErrorFacts& error, JudgedSlot slot);
   WalkFacts& walk();  // the walk of the stay being handled, begun at its first event
+  // Empties `current_` for the next stay, its storage kept.
+  void reset_current();
 
   Sink sink_;
   Detail detail_;
   GroupingStayHandler grouping_;
-  StayExplanation current_;  // the stay being handled
+  StayExplanation own_;                 // where stays are explained unless told otherwise
+  StayExplanation* current_ = &own_;    // the stay being handled
+  // The storage of the walk and of the main unit choice of earlier explanations, handed to the
+  // next stay that has one.
+  std::vector<NodeVisit> spare_nodes_;
+  std::vector<NodeReading> spare_readings_;
+  std::vector<RumChoiceFacts> spare_candidates_;
   bool in_stay_ = false;
   int given_code_ = 0;  // the number group_stay gave for the stay being handled
   // RUM of the stay (line order) that each position of the stay being merged stands for.

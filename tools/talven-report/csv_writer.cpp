@@ -34,9 +34,7 @@ void CsvWriter::put(std::string_view text, bool from_input) {
       break;
     }
   }
-  const bool formula = dialect_ == CsvDialect::excel && from_input && !text.empty() &&
-                       (text.front() == '=' || text.front() == '+' || text.front() == '-' ||
-                        text.front() == '@');
+  const bool formula = from_input && is_formula(text);
   if (!quote) {
     if (formula) buffer_ += '\'';
     buffer_ += text;
@@ -51,13 +49,38 @@ void CsvWriter::put(std::string_view text, bool from_input) {
   buffer_ += '"';
 }
 
+bool CsvWriter::is_formula(std::string_view text) const {
+  return dialect_ == CsvDialect::excel && !text.empty() &&
+         (text.front() == '=' || text.front() == '+' || text.front() == '-' ||
+          text.front() == '@');
+}
+
 void CsvWriter::field(long number) {
+  // Digits and a minus sign: never quoted.
+  if (!first_in_row_) buffer_ += separator_;
+  first_in_row_ = false;
   char text[24];
   const auto end = std::to_chars(text, text + sizeof text, number).ptr;
-  put(std::string_view(text, static_cast<std::size_t>(end - text)), false);
+  buffer_.append(text, static_cast<std::size_t>(end - text));
 }
 
 void CsvWriter::input_field(std::string_view latin1) {
+  // Most fields are printable ASCII with nothing to quote: they go to the row as they are.
+  bool plain = true;
+  for (char ch : latin1) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F || ch == separator_ || ch == '"') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
+    if (!first_in_row_) buffer_ += separator_;
+    first_in_row_ = false;
+    if (is_formula(latin1)) buffer_ += '\'';
+    buffer_ += latin1;
+    return;
+  }
   scratch_.clear();
   explain::append_terminal_text(scratch_, latin1);
   put(scratch_, true);

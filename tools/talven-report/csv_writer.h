@@ -35,6 +35,8 @@ class CsvWriter {
 
  private:
   void put(std::string_view text, bool from_input);
+  // A field that a spreadsheet would take for a formula, in the spreadsheet variant.
+  bool is_formula(std::string_view text) const;
   void flush_buffer();
 
   std::ofstream out_;

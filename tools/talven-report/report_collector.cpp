@@ -66,15 +66,20 @@ std::optional<long> rsa_length_of_stay(const std::string& rsa) {
 }
 
 // A DDMMYYYY date as YYYY-MM-DD when it is a calendar date; otherwise as the line holds it.
-std::string iso_date(const std::string& date8) {
+// The text is made in `out` (10 characters), or is `date8` itself.
+std::string_view iso_date(std::string_view date8, std::array<char, 10>& out) {
   if (date8.size() != 8 || is_invalid_date(parse_date(date8))) return date8;
-  return date8.substr(4, 4) + "-" + date8.substr(2, 2) + "-" + date8.substr(0, 2);
+  const char* d = date8.data();
+  out = {d[4], d[5], d[6], d[7], '-', d[2], d[3], '-', d[0], d[1]};
+  return std::string_view(out.data(), out.size());
 }
 
 // The month of a DDMMYYYY date as YYYY-MM, what the RSA keeps of the exit date.
-std::string iso_month(const std::string& date8) {
+std::string_view iso_month(std::string_view date8, std::array<char, 10>& out) {
   if (date8.size() != 8) return date8;
-  return date8.substr(4, 4) + "-" + date8.substr(2, 2);
+  const char* d = date8.data();
+  out = {d[4], d[5], d[6], d[7], '-', d[2], d[3]};
+  return std::string_view(out.data(), 7);
 }
 
 std::string two_digits(int code) {
@@ -203,7 +208,7 @@ ReportCollector::ReportCollector(const ReportOptions& options, std::string outpu
     : options_(options),
       data_(data),
       records_(std::move(output_path)),
-      recorder_([this](StayExplanation&& stay) { return accept(std::move(stay)); }),
+      recorder_([this](StayExplanation& stay) { return accept(stay); }),
       names_(load_table_names(options.tables)) {
   data_.rsa_fields_only = options.rsa_fields_only;
 }
@@ -248,61 +253,74 @@ void ReportCollector::start_run(const RunContext& run) {
 
 int ReportCollector::handle_stay(const StayLines& stay, RunContext& run) {
   run_ = &run;
-  before_ = run.counters;
-  lines_.resize(static_cast<std::size_t>(std::max(stay.count, 0)));
+  // The stay is explained straight into the slot of its entry.
+  Pending& slot = next_slot();
+  slot.lines.resize(static_cast<std::size_t>(std::max(stay.count, 0)));
   for (int i = 0; i < stay.count; ++i) {
     const StayLine& line = stay.slots[static_cast<std::size_t>(i)];
     RumRecord record;
     convert_rum_fields(line.text, line.layout, record, {}, {});
-    LineInfo& info = lines_[static_cast<std::size_t>(i)];
+    LineInfo& info = slot.lines[static_cast<std::size_t>(i)];
     std::copy_n(record.unit_number().data(), info.unit.size(), info.unit.data());
     std::copy_n(record.entry_date().data(), info.entry_date.size(), info.entry_date.data());
     std::copy_n(record.exit_date().data(), info.exit_date.size(), info.exit_date.data());
   }
+  slot.before = run.counters;
   in_stay_ = true;
-  const int status = recorder_.handle_stay(stay, run);
+  const int status = recorder_.handle_stay(stay, run, slot.stay);
   in_stay_ = false;
   data_.classification = std::string(run.classification_version.data());
   return status;
 }
 
-bool ReportCollector::accept(StayExplanation&& stay) {
+ReportCollector::Pending& ReportCollector::next_slot() {
+  if (free_.empty()) free_.push_back(&slots_.emplace_back());
+  return *free_.back();
+}
+
+bool ReportCollector::accept(StayExplanation& stay) {
   if (!problem_.empty()) return false;
-  Pending& pending = pending_.emplace_back();
+  Pending& pending = next_slot();
+  // A stay was explained in its slot; a rejection comes from the input stream.
+  if (!in_stay_) pending.stay = std::move(stay);
+  pending_.push_back(&pending);
+  free_.pop_back();
   pending.from_stay = in_stay_;
-  pending.wants_record = stay.wants_record;
+  pending.wants_record = pending.stay.wants_record;
+  pending.has_record = false;
+  pending.record.clear();
   if (in_stay_) {
-    pending.lines = lines_;
-    pending.before = before_;
     pending.after = run_->counters;
     // A stay's RSA record has been written and flushed by now.
-    if (stay.wants_record) ++grouped_waiting_;
+    if (pending.wants_record) ++grouped_waiting_;
+  } else {
+    pending.lines.clear();
+    pending.before = RunCounters{};
+    pending.after = RunCounters{};
   }
-  pending.stay = std::move(stay);
   if (options_.rsa_fields_only) hold_back_values(pending.stay);
   // The output file is read back by batches of records: one read for many stays.
   constexpr long batch = 256;
-  if (grouped_waiting_ >= batch || pending_.size() >= 8 * batch) return pump(false);
+  if (grouped_waiting_ >= batch || pending_count() >= 8 * batch) return pump(false);
   return true;
 }
 
 bool ReportCollector::pump(bool final) {
-  std::deque<std::string> records;
-  records_.read_new(records);
-  for (std::string& record : records) {
-    while (assign_from_ < pending_.size() && (!pending_[assign_from_].wants_record ||
-                                              pending_[assign_from_].stay.record)) {
+  records_.read_more();
+  for (std::string_view record; records_.next(record);) {
+    while (assign_from_ < pending_count() && (!pending_at(assign_from_).wants_record ||
+                                              pending_at(assign_from_).has_record)) {
       ++assign_from_;
     }
-    if (assign_from_ == pending_.size()) {
+    if (assign_from_ == pending_count()) {
       problem_ = "the output file holds a record that no stay accounts for: " +
                  explain::terminal_text(record);
       return false;
     }
-    Pending& pending = pending_[assign_from_];
+    Pending& pending = pending_at(assign_from_);
     const bool rsa_wanted = pending.from_stay;
     const bool fits = rsa_wanted ? !explain::is_rejection_record(record) &&
-                                       record.compare(0, 7, pending.stay.rss_number) == 0
+                                       record.substr(0, 7) == pending.stay.rss_number
                                  : explain::is_rejection_record(record);
     if (!fits) {
       problem_ = "the output file does not follow the stays: line " +
@@ -311,17 +329,18 @@ bool ReportCollector::pump(bool final) {
       return false;
     }
     if (rsa_wanted) --grouped_waiting_;
-    pending.stay.record = std::move(record);
+    pending.record.assign(record);
+    pending.has_record = true;
   }
-  while (!pending_.empty()) {
-    Pending& front = pending_.front();
-    if (front.wants_record && !front.stay.record) {
+  while (pending_count() > 0) {
+    Pending& front = pending_at(0);
+    if (front.wants_record && !front.has_record) {
       if (!final) break;
       problem_ = "no record in the output file for line " + std::to_string(front.stay.last_line);
       return false;
     }
     static const std::string no_rsa;
-    const std::string& rsa = front.from_stay && front.stay.record ? *front.stay.record : no_rsa;
+    const std::string& rsa = front.from_stay && front.has_record ? front.record : no_rsa;
     const Counted counted{front.stay, front, rsa};
     count(counted);
     count_comparison(counted);
@@ -334,9 +353,13 @@ bool ReportCollector::pump(bool final) {
       }
     }
     if (front.stay.outcome != Outcome::grouped || front.stay.return_code != 0) {
+      // The explanation of a stay the page keeps shows its record.
+      if (front.has_record && data_.error_stays.size() < detail_cap) {
+        front.stay.record = front.record;
+      }
       keep_error_stay(counted);
     }
-    pending_.pop_front();
+    pop_pending();
     if (assign_from_ > 0) --assign_from_;
   }
   return true;
@@ -501,15 +524,16 @@ void ReportCollector::write_stay_row(const Counted& c) {
   optional_number(csv, main >= 0 ? std::optional<long>(stay.first_line + main) : std::nullopt);
   csv.input_field(main >= 0 ? unit_of_rum(c.pending, main) : std::string_view());
   const std::vector<LineInfo>& lines = c.pending.lines;
-  const std::string entry = lines.empty() ? std::string()
-                                          : std::string(lines.front().entry_date.data(), 8);
-  const std::string exit = lines.empty() ? std::string()
-                                         : std::string(lines.back().exit_date.data(), 8);
+  const std::string_view entry =
+      lines.empty() ? std::string_view() : std::string_view(lines.front().entry_date.data(), 8);
+  const std::string_view exit =
+      lines.empty() ? std::string_view() : std::string_view(lines.back().exit_date.data(), 8);
+  std::array<char, 10> date{};
   if (options_.rsa_fields_only) {
-    csv.input_field(iso_month(exit));
+    csv.input_field(iso_month(exit, date));
   } else {
-    csv.input_field(iso_date(entry));
-    csv.input_field(iso_date(exit));
+    csv.input_field(iso_date(entry, date));
+    csv.input_field(iso_date(exit, date));
   }
   const std::optional<long> days = has_rsa ? rsa_length_of_stay(rsa) : std::nullopt;
   optional_number(csv, days);

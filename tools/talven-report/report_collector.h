@@ -2,7 +2,8 @@
 // The stay handler of a reported run: every stay goes through talven-explain's recorder (and so
 // through talven's own grouping dispatch), and each stay, line or group of lines that talven
 // handled is counted into the report's aggregates and written as CSV rows as it comes. Memory
-// does not grow with the input beyond the aggregates and the capped per-stay parts.
+// does not grow with the input beyond the aggregates, the capped per-stay parts and the stays
+// that wait for their record.
 #include <array>
 #include <deque>
 #include <optional>
@@ -54,7 +55,8 @@ class ReportCollector final : public StayHandler {
     std::array<char, 8> entry_date{};
     std::array<char, 8> exit_date{};
   };
-  // A stay, line or group of lines, waiting for its record in the output file.
+  // A stay, line or group of lines, waiting for its record in the output file. Entries are
+  // used again once counted, their containers keeping their storage.
   struct Pending {
     explain::StayExplanation stay;
     bool from_stay = false;  // handed over as a stay (else rejected by the input stream)
@@ -62,6 +64,8 @@ class ReportCollector final : public StayHandler {
     RunCounters before;  // the counters before and after talven handled the stay
     RunCounters after;
     bool wants_record = false;
+    bool has_record = false;
+    std::string record;  // its record in the output file, once has_record
   };
   // The stay's facts once its record is known; `rsa` is empty when it has no RSA record.
   struct Counted {
@@ -70,7 +74,7 @@ class ReportCollector final : public StayHandler {
     const std::string& rsa;
   };
 
-  bool accept(explain::StayExplanation&& stay);
+  bool accept(explain::StayExplanation& stay);
   // Reads the records talven wrote since the last call, gives each to the stay or rejection it
   // belongs to, and counts every entry, in order, whose record is known (all of them when
   // `final`). False, with problem_ set, when the records do not follow the entries.
@@ -80,6 +84,13 @@ class ReportCollector final : public StayHandler {
   void keep_error_stay(const Counted& c);
   void write_stay_row(const Counted& c);
   void write_error_rows(const Counted& c);
+  std::size_t pending_count() const { return pending_.size(); }
+  Pending& pending_at(std::size_t k) { return *pending_[k]; }
+  Pending& next_slot();  // the slot the next entry takes, not yet an entry
+  void pop_pending() {
+    free_.push_back(pending_.front());
+    pending_.pop_front();
+  }
   static std::string_view unit_of_rum(const Pending& pending, int rum);
   static int main_rum_of(const explain::StayExplanation& stay);
 
@@ -94,9 +105,11 @@ class ReportCollector final : public StayHandler {
 
   const RunContext* run_ = nullptr;
   bool in_stay_ = false;
-  RunCounters before_;           // the counters when the stay was handed over
-  std::vector<LineInfo> lines_;  // the lines of the stay being handled
-  std::deque<Pending> pending_;  // in input order
+  // The entries waiting for their record, in input order, in slots used again from entry to
+  // entry with their storage: the next stay takes the slot counted last, still in the caches.
+  std::deque<Pending> slots_;     // every slot made (push_back keeps them in place)
+  std::deque<Pending*> pending_;  // the entries, in input order
+  std::vector<Pending*> free_;    // the slots that hold no entry, the last counted at the back
   std::size_t assign_from_ = 0;  // entries before it have their record or want none
   long grouped_waiting_ = 0;     // RSA records not read back yet
   std::string problem_;
