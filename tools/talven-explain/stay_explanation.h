@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/error_list.h"
@@ -163,35 +164,28 @@ struct StayExplanation {
   bool wants_record = false;
   std::optional<std::string> record;
 
-  // Back to what a new StayExplanation holds, the vectors and strings keeping their storage
-  // (the optional parts do not: the walk, the main unit choice, the record).
+  // Back to what a new StayExplanation holds (the defaults above, assigned whole), the strings
+  // and vectors listed here keeping their storage for the next stay; the optional parts (the
+  // walk, the main unit choice, the record) do not. A member missing from the list only loses
+  // its storage, never its reset.
   void clear() {
-    outcome = Outcome::grouped;
-    rss_number.clear();
-    first_line = 0;
-    last_line = 0;
-    lines.clear();
-    message.clear();
-    reason.clear();
-    dropped_first_line = 0;
-    dropped_last_line = -1;
-    reached_pipeline = false;
-    return_code = -1;
-    result = GroupingResult{};
-    errors.clear();
-    merges.clear();
-    main_rum.reset();
-    walk.reset();
-    lists.loaded = false;
-    lists.walk_diagnoses.clear();
-    lists.walk_procedures.clear();
-    lists.rsa_diagnoses.clear();
-    lists.rsa_procedures.clear();
-    comparison = ComparisonFacts{};
-    earlier_stays.clear();
-    run_status = 0;
-    wants_record = false;
-    record.reset();
+    StayExplanation fresh;
+    auto keep_storage = [](auto& from, auto& to) {
+      from.clear();
+      std::swap(from, to);
+    };
+    keep_storage(rss_number, fresh.rss_number);
+    keep_storage(lines, fresh.lines);
+    keep_storage(message, fresh.message);
+    keep_storage(reason, fresh.reason);
+    keep_storage(errors, fresh.errors);
+    keep_storage(merges, fresh.merges);
+    keep_storage(lists.walk_diagnoses, fresh.lists.walk_diagnoses);
+    keep_storage(lists.walk_procedures, fresh.lists.walk_procedures);
+    keep_storage(lists.rsa_diagnoses, fresh.lists.rsa_diagnoses);
+    keep_storage(lists.rsa_procedures, fresh.lists.rsa_procedures);
+    keep_storage(earlier_stays, fresh.earlier_stays);
+    *this = std::move(fresh);
   }
 };
 
