@@ -1,5 +1,6 @@
 #include "csv_writer.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "explain_format.h"
@@ -24,9 +25,13 @@ bool CsvWriter::open(const std::string& path, CsvDialect dialect,
   return out_.good();
 }
 
-void CsvWriter::put(std::string_view text, bool from_input) {
+void CsvWriter::start_field() {
   if (!first_in_row_) buffer_ += separator_;
   first_in_row_ = false;
+}
+
+void CsvWriter::put(std::string_view text, bool from_input) {
+  start_field();
   bool quote = false;
   for (char c : text) {
     if (c == separator_ || c == '"' || c == '\r' || c == '\n') {
@@ -57,30 +62,20 @@ bool CsvWriter::is_formula(std::string_view text) const {
 
 void CsvWriter::field(long number) {
   // Digits and a minus sign: never quoted.
-  if (!first_in_row_) buffer_ += separator_;
-  first_in_row_ = false;
+  start_field();
   char text[24];
   const auto end = std::to_chars(text, text + sizeof text, number).ptr;
   buffer_.append(text, static_cast<std::size_t>(end - text));
 }
 
 void CsvWriter::input_field(std::string_view latin1) {
-  // Most fields are printable ASCII with nothing to quote: they go to the row as they are.
-  bool plain = true;
-  for (char ch : latin1) {
+  // Most fields are printable ASCII, which the UTF-8 text of talven-explain leaves as it is:
+  // they go to the row without that copy.
+  const bool printable_ascii = std::all_of(latin1.begin(), latin1.end(), [](char ch) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c >= 0x7F || ch == separator_ || ch == '"') {
-      plain = false;
-      break;
-    }
-  }
-  if (plain) {
-    if (!first_in_row_) buffer_ += separator_;
-    first_in_row_ = false;
-    if (is_formula(latin1)) buffer_ += '\'';
-    buffer_ += latin1;
-    return;
-  }
+    return c >= 0x20 && c < 0x7F;
+  });
+  if (printable_ascii) return put(latin1, true);
   scratch_.clear();
   explain::append_terminal_text(scratch_, latin1);
   put(scratch_, true);

@@ -34,6 +34,8 @@ class CsvWriter {
   bool good() const { return out_.good(); }
 
  private:
+  // The separator before every field of a row but its first.
+  void start_field();
   void put(std::string_view text, bool from_input);
   // A field that a spreadsheet would take for a formula, in the spreadsheet variant.
   bool is_formula(std::string_view text) const;
